@@ -38,6 +38,10 @@ private:
     long double y;  // imaginary part
 };
 
+// Also declared here so that qualified calls (::real(z)) find them.
+long double real(const ldcomplex& z);
+long double imag(const ldcomplex& z);
+
 // Parts, magnitude and angle.
 long double norm(const ldcomplex& z);  // x*x + y*y, no square root
 long double abs(const ldcomplex& z);   // sqrtl(norm(z))

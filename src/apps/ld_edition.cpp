@@ -1,0 +1,104 @@
+#include "ld_edition.h"
+
+#include <cerrno>
+#include <cfenv>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
+
+bool is_space(char ch)
+{
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+}
+
+// Length of the longest prefix of s that is a decimal number by the word
+// grammar, or 0 when s does not begin with one.
+std::size_t decimal_prefix(const char* s)
+{
+    std::size_t i = 0;
+    if (s[i] == '+' || s[i] == '-') ++i;
+    std::size_t digits = 0;
+    while (is_digit(s[i])) ++i, ++digits;
+    if (s[i] == '.') {
+        ++i;
+        while (is_digit(s[i])) ++i, ++digits;
+    }
+    if (digits == 0) return 0;
+    if (s[i] == 'e' || s[i] == 'E') {
+        std::size_t j = i + 1;
+        if (s[j] == '+' || s[j] == '-') ++j;
+        if (is_digit(s[j])) {
+            while (is_digit(s[j])) ++j;
+            i = j;
+        }
+    }
+    return i;
+}
+
+}  // namespace
+
+long double ld_word_to_real(const char* word)
+{
+    while (is_space(*word)) ++word;
+    const std::size_t length = decimal_prefix(word);
+    if (length == 0) return 0.0L;
+    // strtold on the checked prefix alone, so that nothing beyond the
+    // grammar (hex, inf, nan) can be read, and with the traps held, since
+    // the library raises overflow on purpose for an out-of-range word.
+    const std::string number(word, length);
+    std::fenv_t held;
+    std::feholdexcept(&held);
+    errno = 0;
+    long double value = std::strtold(number.c_str(), nullptr);
+    if (errno == ERANGE && (value == HUGE_VALL || value == -HUGE_VALL))
+        value = value > 0 ? LDBL_MAX : -LDBL_MAX;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::fesetenv(&held);
+    return value;
+}
+
+void ld_edition::write_banner() { std::printf("\nVorelka, Ver 1.3, May 12, 1997\n"); }
+
+void ld_edition::write_first_header()
+{
+    std::printf("%4s %20s %20s %25s\n", "k", "real(z[k])", "imag(z[k])", "norm(P[k])");
+}
+
+void ld_edition::write_later_header()
+{
+    std::printf("%5s %20s %20s %25s\n", "k", "real(z[k])", "imag(z[k])", "norm(P[k])");
+}
+
+void ld_edition::write_row(std::int32_t k, const complex& z, const real& norm_p)
+{
+    std::printf("%5ld %20.14Lf %20.14Lf %25.10Lf\n", static_cast<long>(k), ::real(z), ::imag(z), norm_p);
+}
+
+void ld_edition::write_prompt()
+{
+    std::printf("See a period? What is it? (Press ENTER to keep going.)");
+    std::fflush(stdout);
+}
+
+void ld_edition::write_report(const complex& c, std::int32_t typed_period, const complex& center,
+                              std::int32_t found_period)
+{
+    std::printf("Started with=(%21.18Lf %21.18Lf) period=%ld\n", ::real(c), ::imag(c),
+                static_cast<long>(typed_period));
+    std::printf("Found center=(%21.18Lf %21.18Lf) period=%ld\n", ::real(center), ::imag(center),
+                static_cast<long>(found_period));
+    std::printf("Was that the one?\n");
+}
+
+void ld_edition::write_help_piece(const char* piece, const char* program_path)
+{
+    // Every piece is a constant format; the path only ever fills its "%s".
+    std::printf(piece, program_path);
+}

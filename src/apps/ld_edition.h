@@ -1,0 +1,58 @@
+// The long-double edition: x87 extended reals and ldcomplex.
+#ifndef APPS_LD_EDITION_H
+#define APPS_LD_EDITION_H
+
+#include <array>
+#include <cstdint>
+
+#include "help_texts.h"
+#include "ldcomplex.h"
+
+// Converts a command-line word: leading white space, then the longest prefix
+// of the form [sign] digits [. digits] [e|E [sign] digits] (a point may also
+// stand first, ".5"); the rest of the word is ignored, and a word that does
+// not begin with such a number gives 0.  A value beyond the extended range
+// becomes the largest finite value of its sign; a value below the smallest
+// one becomes a denormal or zero.  Runs with the floating-point traps held,
+// so no word can stop the program.
+long double ld_word_to_real(const char* word);
+
+struct ld_edition {
+    using complex = ldcomplex;
+    using real = long double;
+
+    // Pager geometry: the first page holds one row fewer.
+    static constexpr std::int32_t rows_per_page = 22;
+    static constexpr std::int32_t page_limit = 4545;
+
+    // Decimal constants are held as their double rounding, widened.
+    static constexpr long double escape_bound = 4.0f;
+    static constexpr std::int32_t newton_steps = 16;
+    static constexpr long double tolerance = 1e-9;
+    static constexpr std::int32_t check_steps = 100000;
+    static constexpr long double multiplier_threshold = 1e-3;
+    static constexpr long double orbit_threshold = 1e-8;
+    // 1e2400 rounded to 53 bits with the extended exponent range.
+    static long double overflow_bound() { return 0xC5BC467207322800p+7909L; }
+
+    static complex twice(const complex& z) { return complex(2.0L) * z; }
+
+    static void write_banner();
+    static real word_to_real(const char* word) { return ld_word_to_real(word); }
+
+    static void write_first_header();
+    static void write_later_header();
+    static void write_row(std::int32_t k, const complex& z, const real& norm_p);
+    static void write_prompt();
+
+    static void report_orbit_too_big() {}
+    static void report_out_of_steps() {}
+
+    static void write_report(const complex& c, std::int32_t typed_period, const complex& center,
+                             std::int32_t found_period);
+
+    static const std::array<const char*, 20>& help_pieces() { return ld_help_pieces; }
+    static void write_help_piece(const char* piece, const char* program_path);
+};
+
+#endif

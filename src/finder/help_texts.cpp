@@ -1,0 +1,51 @@
+// The two help screens, piece by piece.  Trailing blanks are part of the
+// screens: the original console layout pads most lines to 67 columns.
+#include "help_texts.h"
+
+const std::array<const char*, 20> ld_help_pieces = {
+    "Usage: %s realpart imagpart\n",
+    "where  (realpart, imagpart) is in or VERY near the component.      \n",
+    "Displayed are 4 columns, k, real(z[k]), imag(z[k]), norm(P[k])               \n",
+    "When k is at the period, you see z and P drop to near zero.        \n",
+    "                                                                   \n",
+    "Try -.31858988 .62252567 and when you see this, the period is 304. \n",
+    " 303  -0.71341524036164   0.43591489613005     4750.122208675      \n",
+    " 304   0.00034962851219   0.00054900920032        0.008049579      \n",
+    "P fell to 0.00804957986829 so enter 304.  The result is:           \n",
+    "Found center=(-0.318590930805574861 0.622525086442532124) period=304\n",
+    "                                                                   \n",
+    "or even -.31856978 .62255716,   Run program until you see          \n",
+    "1899  -0.71343552607456   0.43629675580981   17506031.028553824    \n",
+    "1900   0.00006561073511   0.00001794898841          0.323997053    \n",
+    " P drops below 1 from 17506031 to .3.  That's it, enter 1900,  get:\n",
+    "Found center=(-0.31856978155179  0.62255715746555) period=1900  \n",
+    "                                                                  \n",
+    "We know there is a component near (-.125 1.25) with period 4. This \n",
+    "diverges in 3 iterations, but just enter 4 and the answer is found:\n",
+    "Found center=(-0.15652016683376  1.03224710892283) period=4    \n",
+};
+
+const std::array<const char*, 22> mp_help_pieces = {
+    "This program uses 57 digits (MFLOAT by Quelmark).        \n",
+    "Usage: ",
+    help_program_path,
+    " realpart imagpart\n",
+    "where  (realpart, imagpart) is in or VERY near a component.        \n",
+    "Displayed is 4 columns, k, real(z[k]), imag(z[k]), norm(P[k])      \n",
+    "when p is at the period, you see z and P drop to near zero         \n",
+    "                                                                   \n",
+    "Try -.31858988 .62252567 and when you see the following.           \n",
+    "303 -0.71341524036164634 0.4359148961300498622 4750.122208672411709559\n",
+    "304 0.0003496285121934609 0.000549009200316759 0.008049579868252317   \n",
+    "P fell to 0.008049579868252317 so we know the period is 304. Enter 304\n",
+    "and see the answer:\n",
+    "Found period 304 center=\n-0.3185909308055748609654761486814793989",
+    " 0.6225250864425321246625414213043365556\n",
+    "Here is one: -0.3053724787377 0.6211969839166.  Answer: period=3275\n",
+    "Found period 3275 center=\n-0.3053724787377195523636276027797390934",
+    " 0.6211969839165853838322679245364984884\n",
+    "We know there is a component near (-.125 1.25) with period 4. Iterations\n",
+    "diverges in 3 iterations, but just enter 4 and the answer is found:\n",
+    "Found period 4 center=\n-0.1565201668337550617989866507878193139",
+    " 1.0322471089228318016716015324301937936",
+};
