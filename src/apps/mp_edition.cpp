@@ -1,0 +1,85 @@
+#include "mp_edition.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+// Everything after the banner goes through std::cout.  The stream stays
+// synchronised with C stdio, so the banner (written with printf) and the
+// stream output share one buffer and cannot overtake each other.
+
+void mp_edition::write_banner()
+{
+    std::printf("\nVorelka, Ver 1.3M, May 19, 1997\n");
+    std::fflush(stdout);
+}
+
+mpreal mp_edition::word_to_real(const char* word)
+{
+    // The kit's conversion takes the whole word; its status is not needed:
+    // a malformed word gives the kit's value for it.
+    return mpreal(word, std::strlen(word));
+}
+
+namespace {
+const char* const header = " k   real(z[k])   imag(z[k])   norm(P[k])\n";
+
+// Coordinates get one digit fewer when negative, so that the minus sign
+// keeps the row no wider.
+std::streamsize coordinate_precision(const mpreal& x) { return x < mpreal(0.0L) ? 18 : 19; }
+}  // namespace
+
+void mp_edition::write_first_header() { std::cout << header; }
+
+void mp_edition::write_later_header() { std::cout << header; }
+
+void mp_edition::write_row(std::int32_t k, const complex& z, const real& norm_p)
+{
+    std::ostream& out = std::cout;
+    const mpreal re = ::real(z);
+    const mpreal im = ::imag(z);
+    out << k << ' ';
+    out.precision(coordinate_precision(re));
+    out << re << ' ';
+    out.precision(coordinate_precision(im));
+    out << im << ' ';
+    out.precision(18);
+    out << norm_p << '\n';
+}
+
+void mp_edition::write_prompt()
+{
+    std::cout << "See a period? What is it? (Press ENTER to keep going.)" << std::flush;
+}
+
+void mp_edition::report_orbit_too_big() { std::cout << "normz too big\n"; }
+
+void mp_edition::report_out_of_steps() { std::cout << "Need more iterations\n"; }
+
+void mp_edition::write_report(const complex& c, std::int32_t typed_period, const complex& center,
+                              std::int32_t found_period)
+{
+    std::ostream& out = std::cout;
+    out << "Started with=(\n";
+    out.precision(37);
+    out << ::real(c);
+    out << " ";
+    out.precision(37);
+    out << ::imag(c);
+    out << "\n) period=" << typed_period << "\n";
+    out << "Found period " << found_period << " center=\n";
+    out.precision(37);
+    out << ::real(center);
+    out << " ";
+    out.precision(37);
+    out << ::imag(center);
+    out << "\n";
+    out << "Was that the one?\n";
+    out.flush();
+}
+
+void mp_edition::write_help_piece(const char* piece, const char* program_path)
+{
+    std::cout << (piece != help_program_path ? piece : program_path);
+    std::cout.flush();
+}

@@ -1,0 +1,49 @@
+// The multi-precision edition: 176-bit mpreal and mpcomplex.
+#ifndef APPS_MP_EDITION_H
+#define APPS_MP_EDITION_H
+
+#include <array>
+#include <cstdint>
+
+#include "help_texts.h"
+#include "mfloat.h"
+
+struct mp_edition {
+    using complex = mpcomplex;
+    using real = mpreal;
+
+    static constexpr std::int32_t rows_per_page = 45;
+    static constexpr std::int32_t page_limit = 2222;
+
+    // The thresholds are the same held extended values as in the
+    // long-double edition, converted to mpreal where they are compared.
+    static constexpr long double escape_bound = 4.0f;
+    static constexpr std::int32_t newton_steps = 32;
+    static constexpr long double tolerance = 1e-39;
+    static constexpr std::int32_t check_steps = 1000000;
+    static constexpr long double multiplier_threshold = 1e-3;
+    static constexpr long double orbit_threshold = 1e-8;
+    // 10^4932: beyond the extended range, so it is made from its text.
+    static mpreal overflow_bound() { return mpreal("1.e4932", 7); }
+
+    static complex twice(const complex& z) { return 2 * z; }
+
+    static void write_banner();
+    static real word_to_real(const char* word);
+
+    static void write_first_header();
+    static void write_later_header();
+    static void write_row(std::int32_t k, const complex& z, const real& norm_p);
+    static void write_prompt();
+
+    static void report_orbit_too_big();
+    static void report_out_of_steps();
+
+    static void write_report(const complex& c, std::int32_t typed_period, const complex& center,
+                             std::int32_t found_period);
+
+    static const std::array<const char*, 22>& help_pieces() { return mp_help_pieces; }
+    static void write_help_piece(const char* piece, const char* program_path);
+};
+
+#endif
