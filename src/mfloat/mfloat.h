@@ -1,0 +1,372 @@
+// mfloat: a fixed-precision real and complex number kit over GNU MPFR.
+//
+// mpreal holds a real number with a sign, a 176-bit binary significand and a
+// binary exponent of 16 bits, so that magnitudes from about 10^-9864 to
+// 10^9863 are held; zero is exact.  mpcomplex is two mpreal values, real part
+// first.  Both are plain value types: copy, assignment and every operation
+// work on storage inside the values themselves, so no operation and no
+// temporary touches the heap.
+//
+// Rounding: every real operation is rounded once, to nearest (ties to even)
+// at 176 bits.  Complex operations are written out in real operations, each
+// rounded by itself:
+//   (a+bi)(c+di) = (ac - bd) + (ad + bc)i
+//   (a+bi)/(c+di) = ((ac + bd) + (bc - ad)i) / (c^2 + d^2)
+//   norm(a+bi)    = a^2 + b^2          (two squares and a sum)
+//   abs(a+bi)     = sqrt(a^2 + b^2)    (correctly rounded, MPFR hypot)
+//
+// Range: the smallest magnitude held is 2^-32768 (about 7.1e-9865), the
+// largest is (1 - 2^-176) * 2^32767 (about 7.1e9863).  The range is applied
+// to every value an operation hands back (each part of a complex result);
+// the intermediate values inside one operation (the products inside a complex
+// product or quotient, the squares inside norm and abs) are held in MPFR's own
+// far wider range and never overflow or underflow on their way.
+//   - A result whose rounded magnitude is larger than the largest value
+//     becomes the largest value of the same sign.  It saturates rather than
+//     turning into an infinity, so later products and sums of such values
+//     stay numbers (an infinity times a zero imaginary part would be a NaN)
+//     and comparisons keep their meaning.
+//   - A result whose rounded magnitude is below the smallest value becomes a
+//     zero of the same sign.
+//   - The kit never makes an infinity or a NaN: a long double infinity
+//     becomes the largest value of its sign, a long double NaN becomes 0.
+// Nothing in the kit prints, stops the program or keeps an error state;
+// the range rule above is the whole story.
+//
+// The range is applied by the kit itself after each operation, not through
+// mpfr_set_emin/mpfr_set_emax, which are process-wide (per thread) and would
+// change the behaviour of any other MPFR user in the process.
+#ifndef MFLOAT_MFLOAT_H
+#define MFLOAT_MFLOAT_H
+
+#include <mpfr.h>
+
+#include <cstddef>
+#include <cstring>
+#include <iosfwd>
+
+namespace mfloat_detail {
+
+constexpr mpfr_prec_t precision = 176;
+constexpr std::size_t limb_count = (precision + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS;
+
+// MPFR exponents are those of x = m * 2^e with 1/2 <= m < 1.
+constexpr mpfr_exp_t exp_min = -32767;
+constexpr mpfr_exp_t exp_max = 32767;
+
+// Brings a regular value outside the range back by the rule above.
+void clamp_out_of_range(mpfr_ptr x);
+
+inline void keep_in_range(mpfr_ptr x)
+{
+    if (mpfr_regular_p(x)) {
+        const mpfr_exp_t e = mpfr_get_exp(x);
+        if (e > exp_max || e < exp_min) clamp_out_of_range(x);
+    }
+}
+
+constexpr mpfr_rnd_t rnd = MPFR_RNDN;
+
+}  // namespace mfloat_detail
+
+class mpreal;
+
+namespace mfloat_detail {
+// The kit's own operations write straight into the MPFR value of a result;
+// outside the kit a value is only read (get_mpfr), so the range holds.
+mpfr_ptr raw(mpreal& x) noexcept;
+mpfr_srcptr raw(const mpreal& x) noexcept;
+}  // namespace mfloat_detail
+
+class mpreal {
+public:
+    static constexpr mpfr_prec_t precision = mfloat_detail::precision;
+
+    // Zero.
+    mpreal() noexcept
+    {
+        mpfr_custom_init_set(&value_, MPFR_ZERO_KIND, 0, precision, limbs_);
+    }
+
+    // Exact for every finite long double (64-bit significand, its exponent
+    // range lies inside ours).  Infinity gives the largest value of its sign,
+    // NaN gives 0.
+    explicit mpreal(long double x) noexcept;
+
+    // Conversion of a whole word; see mpreal_from_text.
+    mpreal(const char* text, std::size_t length) noexcept;
+
+    mpreal(const mpreal& other) noexcept { copy_from(other); }
+    mpreal& operator=(const mpreal& other) noexcept
+    {
+        if (this != &other) copy_from(other);
+        return *this;
+    }
+
+    // The value for reading with MPFR functions (tests, printing).
+    mpfr_srcptr get_mpfr() const noexcept { return &value_; }
+
+    mpreal& operator+=(const mpreal& b) noexcept
+    {
+        mpfr_add(&value_, &value_, &b.value_, mfloat_detail::rnd);
+        mfloat_detail::keep_in_range(&value_);
+        return *this;
+    }
+    mpreal& operator-=(const mpreal& b) noexcept
+    {
+        mpfr_sub(&value_, &value_, &b.value_, mfloat_detail::rnd);
+        mfloat_detail::keep_in_range(&value_);
+        return *this;
+    }
+    mpreal& operator*=(const mpreal& b) noexcept
+    {
+        mpfr_mul(&value_, &value_, &b.value_, mfloat_detail::rnd);
+        mfloat_detail::keep_in_range(&value_);
+        return *this;
+    }
+    // Division by zero gives 0, as the complex quotient by zero does.
+    mpreal& operator/=(const mpreal& b) noexcept;
+
+private:
+    friend mpfr_ptr mfloat_detail::raw(mpreal& x) noexcept;
+
+    // The significand lives in limbs_; value_ points at it, so a copy must
+    // point its own value_ at its own limbs rather than at the source's.
+    void copy_from(const mpreal& other) noexcept
+    {
+        value_ = other.value_;
+        value_._mpfr_d = limbs_;
+        std::memcpy(limbs_, other.limbs_, sizeof limbs_);
+    }
+
+    __mpfr_struct value_;
+    mp_limb_t limbs_[mfloat_detail::limb_count] = {};
+};
+
+inline mpfr_ptr mfloat_detail::raw(mpreal& x) noexcept { return &x.value_; }
+inline mpfr_srcptr mfloat_detail::raw(const mpreal& x) noexcept { return x.get_mpfr(); }
+
+// Converts the whole of text[0, length) by the grammar
+//     [blanks or tabs] [+|-] digits-with-at-most-one-point [(E|e) [+|-] digits] [blanks or tabs]
+// where the mantissa holds at least one digit ("5", "5.", ".5" and "-1.e4932"
+// are numbers; "", ".", "1e", "inf", "0x1p3", "1 2" are not).  The value is
+// correctly rounded at full precision, then the range rule applies (so
+// "1e99999999999999999999" gives the largest value and "1e-99999" gives 0).
+// A NUL inside the length is a character like any other and makes the text
+// malformed; nothing after the length is read.
+// Malformed text sets out to 0 and returns false; well-formed text returns
+// true.
+bool mpreal_from_text(mpreal& out, const char* text, std::size_t length) noexcept;
+
+inline bool operator<(const mpreal& a, const mpreal& b) noexcept
+{
+    return mpfr_less_p(a.get_mpfr(), b.get_mpfr()) != 0;
+}
+inline bool operator>(const mpreal& a, const mpreal& b) noexcept
+{
+    return mpfr_greater_p(a.get_mpfr(), b.get_mpfr()) != 0;
+}
+inline bool operator<=(const mpreal& a, const mpreal& b) noexcept
+{
+    return mpfr_lessequal_p(a.get_mpfr(), b.get_mpfr()) != 0;
+}
+inline bool operator>=(const mpreal& a, const mpreal& b) noexcept
+{
+    return mpfr_greaterequal_p(a.get_mpfr(), b.get_mpfr()) != 0;
+}
+// Zeros of either sign are equal.
+inline bool operator==(const mpreal& a, const mpreal& b) noexcept
+{
+    return mpfr_equal_p(a.get_mpfr(), b.get_mpfr()) != 0;
+}
+inline bool operator!=(const mpreal& a, const mpreal& b) noexcept { return !(a == b); }
+
+inline mpreal operator+(const mpreal& a, const mpreal& b) noexcept
+{
+    mpreal r(a);
+    return r += b;
+}
+inline mpreal operator-(const mpreal& a, const mpreal& b) noexcept
+{
+    mpreal r(a);
+    return r -= b;
+}
+inline mpreal operator*(const mpreal& a, const mpreal& b) noexcept
+{
+    mpreal r(a);
+    return r *= b;
+}
+inline mpreal operator/(const mpreal& a, const mpreal& b) noexcept
+{
+    mpreal r(a);
+    return r /= b;
+}
+mpreal operator-(const mpreal& a) noexcept;
+
+// Writes x at the stream's precision p, counted in digits after the point.
+// With e the integer for which 10^e < |x| <= 10^(e+1):
+//   - fixed notation when x is 0, or when e >= -4 and e < L - p - 1 (L is 65
+//     for a value that is not negative, 64 for a negative one); all digits of
+//     the integer part, a point and p digits;
+//   - exponential notation otherwise: one digit, a point, p digits of
+//     |x| / 10^e (that quotient correctly rounded), then "e", a sign and at
+//     least two exponent digits;
+//   - the digits after the point come from multiplying the remaining fraction
+//     by 10 at full precision, each product rounded as every kit operation
+//     is; the remainder then rounds the last digit half-up, the carry running
+//     through nines into the integer part (raising the exponent when the
+//     leading digit would become 10);
+//   - trailing zeros after the point are removed, and a point left bare;
+//   - a minus sign stands before a negative value; zero of either sign is
+//     written "0".
+// A negative precision counts as 6, as for the built-in floating types.  The
+// stream's width and fill apply to the whole text as for a string; other
+// format flags are not looked at.
+std::ostream& operator<<(std::ostream& out, const mpreal& x);
+
+class mpcomplex {
+public:
+    // (0, 0).
+    mpcomplex() noexcept = default;
+    mpcomplex(const mpreal& re, const mpreal& im) noexcept : re_(re), im_(im) {}
+    // Imaginary part 0.
+    explicit mpcomplex(long double re) noexcept : re_(re) {}
+
+    mpcomplex(const mpcomplex&) noexcept = default;
+    mpcomplex& operator=(const mpcomplex&) noexcept = default;
+
+    const mpreal& re() const noexcept { return re_; }
+    const mpreal& im() const noexcept { return im_; }
+
+    mpcomplex& operator+=(const mpcomplex& b) noexcept
+    {
+        re_ += b.re_;
+        im_ += b.im_;
+        return *this;
+    }
+    mpcomplex& operator-=(const mpcomplex& b) noexcept
+    {
+        re_ -= b.re_;
+        im_ -= b.im_;
+        return *this;
+    }
+    // Both in-place product and quotient compute from the old values, also
+    // when b is this very object (z *= z).
+    mpcomplex& operator*=(const mpcomplex& b) noexcept;
+    mpcomplex& operator/=(const mpcomplex& b) noexcept;
+
+    friend mpcomplex operator*(const mpcomplex& a, const mpcomplex& b) noexcept;
+    friend mpcomplex operator/(const mpcomplex& a, const mpcomplex& b) noexcept;
+    friend mpcomplex operator*(int k, const mpcomplex& z) noexcept;
+    friend mpreal norm(const mpcomplex& z) noexcept;
+    friend mpreal abs(const mpcomplex& z) noexcept;
+
+private:
+    mpreal re_;
+    mpreal im_;
+};
+
+inline mpreal real(const mpcomplex& z) noexcept { return z.re(); }
+inline mpreal imag(const mpcomplex& z) noexcept { return z.im(); }
+
+inline bool operator==(const mpcomplex& a, const mpcomplex& b) noexcept
+{
+    return a.re() == b.re() && a.im() == b.im();
+}
+inline bool operator!=(const mpcomplex& a, const mpcomplex& b) noexcept { return !(a == b); }
+
+inline mpcomplex operator+(const mpcomplex& a, const mpcomplex& b) noexcept
+{
+    mpcomplex r(a);
+    return r += b;
+}
+inline mpcomplex operator-(const mpcomplex& a, const mpcomplex& b) noexcept
+{
+    mpcomplex r(a);
+    return r -= b;
+}
+
+// (ac - bd) + (ad + bc)i, four products.  For z * z with both operands the
+// same object it is a^2 - b^2 + 2ab i: the same rounded values (2ab is the
+// exact double of the rounded ab, which equals ab + ba rounded) from three
+// products.
+inline mpcomplex operator*(const mpcomplex& a, const mpcomplex& b) noexcept
+{
+    using mfloat_detail::keep_in_range;
+    using mfloat_detail::raw;
+    using mfloat_detail::rnd;
+    mpcomplex r;
+    mpfr_ptr re = raw(r.re_);
+    mpfr_ptr im = raw(r.im_);
+    mpfr_srcptr ar = raw(a.re_);
+    mpfr_srcptr ai = raw(a.im_);
+    mpreal t;
+    if (&a == &b) {
+        mpfr_sqr(re, ar, rnd);
+        mpfr_sqr(raw(t), ai, rnd);
+        mpfr_sub(re, re, raw(t), rnd);
+        mpfr_mul(im, ar, ai, rnd);
+        mpfr_mul_2ui(im, im, 1, rnd);
+    } else {
+        mpfr_srcptr br = raw(b.re_);
+        mpfr_srcptr bi = raw(b.im_);
+        mpfr_mul(re, ar, br, rnd);
+        mpfr_mul(raw(t), ai, bi, rnd);
+        mpfr_sub(re, re, raw(t), rnd);
+        mpfr_mul(im, ar, bi, rnd);
+        mpfr_mul(raw(t), ai, br, rnd);
+        mpfr_add(im, im, raw(t), rnd);
+    }
+    keep_in_range(re);
+    keep_in_range(im);
+    return r;
+}
+
+inline mpcomplex& mpcomplex::operator*=(const mpcomplex& b) noexcept
+{
+    *this = *this * b;
+    return *this;
+}
+
+// The quotient by the complex zero is the complex zero.
+mpcomplex operator/(const mpcomplex& a, const mpcomplex& b) noexcept;
+
+inline mpcomplex& mpcomplex::operator/=(const mpcomplex& b) noexcept
+{
+    *this = *this / b;
+    return *this;
+}
+
+// k times each part, one rounding each (exact for k = 2 within the range).
+inline mpcomplex operator*(int k, const mpcomplex& z) noexcept
+{
+    using mfloat_detail::keep_in_range;
+    using mfloat_detail::raw;
+    using mfloat_detail::rnd;
+    mpcomplex r;
+    mpfr_mul_si(raw(r.re_), raw(z.re_), k, rnd);
+    mpfr_mul_si(raw(r.im_), raw(z.im_), k, rnd);
+    keep_in_range(raw(r.re_));
+    keep_in_range(raw(r.im_));
+    return r;
+}
+
+// re^2 + im^2: each square rounded, then the sum rounded.
+inline mpreal norm(const mpcomplex& z) noexcept
+{
+    using mfloat_detail::keep_in_range;
+    using mfloat_detail::raw;
+    using mfloat_detail::rnd;
+    mpreal r;
+    mpreal t;
+    mpfr_sqr(raw(r), raw(z.re_), rnd);
+    mpfr_sqr(raw(t), raw(z.im_), rnd);
+    mpfr_add(raw(r), raw(r), raw(t), rnd);
+    keep_in_range(raw(r));
+    return r;
+}
+
+// sqrt(re^2 + im^2), correctly rounded, with no overflow on the way.
+mpreal abs(const mpcomplex& z) noexcept;
+
+#endif
