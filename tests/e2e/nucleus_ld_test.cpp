@@ -11,10 +11,12 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "harness.h"
+#include "page_layout.h"
 #include "reference_orbit.h"
 
 namespace {
@@ -69,28 +71,13 @@ std::string found_line(long double re, long double im, long period)
     return format("Found center=(%21.18Lf %21.18Lf) period=%ld\n", re, im, period);
 }
 
-constexpr long rows_per_page = 22;
-
-// What the pager writes for `pages` pages of the given rows: the first
-// header, each page's rows and its prompt, and the later header between two
-// pages (and after the last one when `trailing_header`). When the rows end
-// inside a page, the text ends there too: the program was stopped there.
+// The pager text of nucleus-ld for the given rows (see page_layout.h).
 std::string pager_text(const std::vector<orbit_row>& rows, long pages, bool trailing_header)
 {
-    std::string text = first_header();
-    std::size_t i = 0;
-    for (long page = 1; page <= pages; ++page) {
-        const long first = page == 1 ? 1 : (page - 1) * rows_per_page;
-        for (long k = first; k < page * rows_per_page; ++k) {
-            if (i == rows.size()) return text;
-            EXPECT_EQ(rows[i].k, k) << "the reference rows are out of step";
-            text += row_text(rows[i]);
-            if (rows[i++].escaped) break;
-        }
-        text += prompt;
-        if (page < pages || trailing_header) text += later_header();
-    }
-    return text;
+    static const e2e::page_geometry geometry{22, first_header(), later_header(), prompt};
+    std::vector<e2e::row_text> texts;
+    for (const auto& r : rows) texts.push_back({r.k, row_text(r), r.escaped});
+    return e2e::pager_text(geometry, texts, pages, trailing_header);
 }
 
 // Rows 1..last given by a rule for the exactly known orbits.
@@ -243,6 +230,9 @@ struct answer_case {
     long typed_period;   // as the report gives it
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const answer_case& c, std::ostream* os) { *os << c.name; }
+
 class LdAnswers : public ::testing::TestWithParam<answer_case> {};
 
 TEST_P(LdAnswers, LeadingIntegerOfTheLineIsThePeriod)
@@ -321,6 +311,9 @@ struct divide_case {
     long pages;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const divide_case& c, std::ostream* os) { *os << c.name; }
+
 class LdDivideByZero : public ::testing::TestWithParam<divide_case> {};
 
 TEST_P(LdDivideByZero, MessageOnStdoutAndStatusOne)
@@ -351,6 +344,9 @@ struct words_case {
     std::string input;
     std::string report;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const words_case& c, std::ostream* os) { *os << c.name; }
 
 class LdWords : public ::testing::TestWithParam<words_case> {};
 
@@ -404,6 +400,9 @@ struct center_case {
     const char* center_re;
     const char* center_im;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const center_case& c, std::ostream* os) { *os << c.name; }
 
 class LdCenters : public ::testing::TestWithParam<center_case> {};
 
