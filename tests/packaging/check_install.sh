@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Installs an already built tree into a scratch prefix and checks what a
+# user gets there: exactly the two programs in bin/ and their manual pages
+# in share/man/man1/, the pages found by man through that prefix, and the
+# installed programs running.
+#
+# usage: check_install.sh CMAKE BUILD_DIR SOURCE_DIR
+set -u
+cmake=$1
+build=$2
+source=$3
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/nucleus-install.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+. "$(dirname "$0")/run_programs.sh"
+
+prefix=$scratch/prefix
+if ! "$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1; then
+    cat "$scratch/install.log"
+    echo "FAIL: cmake --install failed"
+    exit 1
+fi
+
+# Exactly these files, so that a stray install rule (a library, a header,
+# a test tool) shows up as well as a missing one.
+expected_files='bin/nucleus-ld
+bin/nucleus-mp
+share/man/man1/nucleus-ld.1
+share/man/man1/nucleus-mp.1'
+actual_files=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
+[ "$actual_files" = "$expected_files" ] ||
+    fail "installed files differ:"$'\n'"$(diff <(echo "$expected_files") <(echo "$actual_files"))"
+
+for program in nucleus-ld nucleus-mp; do
+    [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
+    page=$prefix/share/man/man1/$program.1
+    cmp -s "$source/man/$program.1" "$page" || fail "$page is not man/$program.1"
+    # The page must be where man looks for it under the prefix.
+    if command -v man >/dev/null 2>&1; then
+        found=$(MANPATH="$prefix/share/man" man -w "$program" 2>&1)
+        [ "$found" = "$page" ] || fail "man -w $program with MANPATH=$prefix/share/man gives '$found'"
+    fi
+done
+
+check_programs "$prefix/bin"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed for the install into $prefix"
+    exit 1
+fi
+echo "ok: install"
+exit 0
