@@ -11,6 +11,21 @@ using mfloat_detail::keep_in_range;
 using mfloat_detail::raw;
 using mfloat_detail::rnd;
 
+namespace {
+
+// An MPFR number with its significand on the stack, for working values
+// wider than mpreal or local to one function.
+template <std::size_t limbs, mpfr_prec_t prec>
+struct stack_real {
+    __mpfr_struct value;
+    mp_limb_t limb[limbs];
+    stack_real() { mpfr_custom_init_set(&value, MPFR_ZERO_KIND, 0, prec, limb); }
+    stack_real(const stack_real&) = delete;
+    stack_real& operator=(const stack_real&) = delete;
+    mpfr_ptr get() { return &value; }
+};
+}  // namespace
+
 void mfloat_detail::clamp_out_of_range(mpfr_ptr x)
 {
     const bool negative = mpfr_signbit(x);
@@ -96,13 +111,77 @@ mpcomplex operator/(const mpcomplex& a, const mpcomplex& b) noexcept
     return r;
 }
 
+// Correctly rounded sqrt(a^2 + b^2) without MPFR's hypot, which takes its
+// working storage from the heap.  The squares are exact at twice the
+// precision; when their exponents lie close together their sum is exact too
+// and one rounding of its square root gives the result.  When they lie far
+// apart, sqrt(a^2 + b^2) = |a| sqrt(1 + eps) with eps below 2^-360 is within
+// far less than half a unit in the last place above |a|, which is then the
+// correctly rounded result.
 mpreal abs(const mpcomplex& z) noexcept
 {
+    constexpr mpfr_prec_t square_precision = 2 * mfloat_detail::precision;
+    constexpr mpfr_exp_t far_apart = 360;
+    constexpr mpfr_prec_t sum_precision = square_precision + far_apart + 64;
+    using square = stack_real<(square_precision + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS, square_precision>;
+    using sum = stack_real<(sum_precision + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS, sum_precision>;
+
     mpreal r;
-    mpfr_hypot(raw(r), raw(z.re_), raw(z.im_), rnd);
+    mpfr_srcptr a = raw(z.re_);
+    mpfr_srcptr b = raw(z.im_);
+    if (mpfr_zero_p(b)) {
+        mpfr_abs(raw(r), a, rnd);
+        return r;
+    }
+    if (mpfr_zero_p(a)) {
+        mpfr_abs(raw(r), b, rnd);
+        return r;
+    }
+    square a2;
+    square b2;
+    mpfr_sqr(a2.get(), a, rnd);  // exact
+    mpfr_sqr(b2.get(), b, rnd);  // exact
+    const mpfr_exp_t gap = mpfr_get_exp(a2.get()) - mpfr_get_exp(b2.get());
+    if (gap > far_apart) {
+        mpfr_abs(raw(r), a, rnd);
+    } else if (gap < -far_apart) {
+        mpfr_abs(raw(r), b, rnd);
+    } else {
+        sum s;
+        mpfr_add(s.get(), a2.get(), b2.get(), rnd);  // exact
+        mpfr_sqrt(raw(r), s.get(), rnd);
+    }
     keep_in_range(raw(r));
     return r;
 }
+
+// ---------------------------------------------------------------------------
+// Exact powers of ten
+
+namespace {
+
+// Scratch for exact values of 10^k and |x| * 10^k.  |x| lies between 10^-9865
+// and 10^9864, so |k| stays below max_power; 10^k = 5^k * 2^k needs
+// k * log2(5) bits, and |x| * 10^k needs 176 more.
+constexpr long max_power = 9900;
+constexpr std::size_t big_limbs = 364;
+constexpr mpfr_prec_t big_precision = static_cast<mpfr_prec_t>(big_limbs * GMP_NUMB_BITS);
+static_assert(big_precision >= 176 + 22990 + 64, "scratch too small for the exponent range");
+
+using big_scratch = stack_real<big_limbs, big_precision>;
+using work_real = stack_real<mfloat_detail::limb_count, mfloat_detail::precision>;
+
+// t *= 10^k, exactly (t has room for every product met here).
+void times_power_of_ten(mpfr_ptr t, long k)
+{
+    constexpr unsigned long chunk = 10000000000000000000UL;  // 10^19
+    for (; k >= 19; k -= 19) mpfr_mul_ui(t, t, chunk, rnd);
+    unsigned long rest = 1;
+    for (; k > 0; --k) rest *= 10;
+    mpfr_mul_ui(t, t, rest, rnd);
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Conversion from text
@@ -171,29 +250,23 @@ bool mpreal_from_text(mpreal& out, const char* text, std::size_t length) noexcep
     while (i < length && is_blank(text[i])) ++i;
     if (i != length) return false;
 
-    // The text is a number.  Write it as 0.DDD...e<adjusted> with D the
-    // significant digits, so that MPFR never sees the raw exponent (which may
-    // be far outside any integer type) and the range test is exact enough.
-    std::string digits;
+    // The text is a number: its significant digits D run from the first to
+    // the last non-zero digit of the mantissa.
+    std::size_t first = mantissa_end;
+    std::size_t last = mantissa_begin;
     long long leading_zeros = 0;
-    bool seen_nonzero = false;
     for (std::size_t k = mantissa_begin; k < mantissa_end; ++k) {
-        const char c = text[k];
-        if (c == '.') continue;
-        if (!seen_nonzero) {
-            if (c == '0') {
-                ++leading_zeros;
-                continue;
-            }
-            seen_nonzero = true;
-        }
-        digits.push_back(c);
+        if (text[k] == '.' || text[k] == '0') continue;
+        if (first == mantissa_end) first = k;
+        last = k + 1;
     }
-    while (!digits.empty() && digits.back() == '0') digits.pop_back();
-    if (digits.empty()) {
+    if (first == mantissa_end) {
         mpfr_set_zero(x, negative ? -1 : 1);
         return true;
     }
+    for (std::size_t k = mantissa_begin; k < first; ++k) leading_zeros += text[k] == '0';
+    long long significant = 0;
+    for (std::size_t k = first; k < last; ++k) significant += text[k] != '.';
 
     // value = 0.D * 10^adjusted, with 10^(adjusted-1) <= value < 10^adjusted.
     const long long adjusted = static_cast<long long>(integer_digits) - leading_zeros + exponent;
@@ -201,9 +274,33 @@ bool mpreal_from_text(mpreal& out, const char* text, std::size_t length) noexcep
         mpfr_set_ui_2exp(x, 1, mfloat_detail::exp_max + 1, rnd);
     } else if (adjusted <= decimal_underflow) {
         mpfr_set_zero(x, 1);
+    } else if (significant <= 19) {
+        // D fits a 64-bit integer and value = D * 10^k: form 10^|k| exactly
+        // and round once, without the heap that MPFR's own reading takes.
+        unsigned long d = 0;
+        for (std::size_t k = first; k < last; ++k) {
+            if (text[k] != '.') d = d * 10 + static_cast<unsigned long>(text[k] - '0');
+        }
+        const long k = static_cast<long>(adjusted - significant);
+        big_scratch t;
+        if (k >= 0) {
+            mpfr_set_ui(t.get(), d, rnd);
+            times_power_of_ten(t.get(), k);
+            mpfr_set(x, t.get(), rnd);
+        } else {
+            work_real dividend;
+            mpfr_set_ui(dividend.get(), d, rnd);  // exact: 64 bits
+            mpfr_set_ui(t.get(), 1, rnd);
+            times_power_of_ten(t.get(), -k);
+            mpfr_div(x, dividend.get(), t.get(), rnd);
+        }
     } else {
+        // Written as 0.D e<adjusted>, so that MPFR never sees the raw
+        // exponent, which may be far outside any integer type.
         std::string normal = "0.";
-        normal += digits;
+        for (std::size_t k = first; k < last; ++k) {
+            if (text[k] != '.') normal.push_back(text[k]);
+        }
         char tail[32];
         std::snprintf(tail, sizeof tail, "e%lld", adjusted);
         normal += tail;
@@ -218,38 +315,6 @@ bool mpreal_from_text(mpreal& out, const char* text, std::size_t length) noexcep
 // Output
 
 namespace {
-
-// Scratch for exact values of 10^k and |x| * 10^k.  |x| lies between 10^-9865
-// and 10^9864, so |k| stays below max_power; 10^k = 5^k * 2^k needs
-// k * log2(5) bits, and |x| * 10^k needs 176 more.
-constexpr long max_power = 9900;
-constexpr std::size_t big_limbs = 364;
-constexpr mpfr_prec_t big_precision = static_cast<mpfr_prec_t>(big_limbs * GMP_NUMB_BITS);
-static_assert(big_precision >= 176 + 22990 + 64, "scratch too small for the exponent range");
-
-// An MPFR number with its significand on the stack, for the working values
-// of the output.
-template <std::size_t limbs, mpfr_prec_t prec>
-struct stack_real {
-    __mpfr_struct value;
-    mp_limb_t limb[limbs];
-    stack_real() { mpfr_custom_init_set(&value, MPFR_ZERO_KIND, 0, prec, limb); }
-    stack_real(const stack_real&) = delete;
-    stack_real& operator=(const stack_real&) = delete;
-    mpfr_ptr get() { return &value; }
-};
-using big_scratch = stack_real<big_limbs, big_precision>;
-using work_real = stack_real<mfloat_detail::limb_count, mfloat_detail::precision>;
-
-// t *= 10^k, exactly (t has room for every product met here).
-void times_power_of_ten(mpfr_ptr t, long k)
-{
-    constexpr unsigned long chunk = 10000000000000000000UL;  // 10^19
-    for (; k >= 19; k -= 19) mpfr_mul_ui(t, t, chunk, rnd);
-    unsigned long rest = 1;
-    for (; k > 0; --k) rest *= 10;
-    mpfr_mul_ui(t, t, rest, rnd);
-}
 
 // Sign of a - 10^k, exactly, for a > 0.
 int compare_with_power_of_ten(mpfr_srcptr a, long k, big_scratch& t)
@@ -278,6 +343,16 @@ long decimal_exponent(mpfr_srcptr a, big_scratch& t)
 }
 
 __extension__ typedef unsigned __int128 uint128;
+
+// floor(f) for 0 <= f < 16, read off the significand: mpfr_get_ui would take
+// a heap temporary for every digit.
+unsigned long integer_part_below_16(mpfr_srcptr f)
+{
+    if (!mpfr_regular_p(f) || mpfr_get_exp(f) <= 0) return 0;
+    const auto* m = static_cast<const mp_limb_t*>(mpfr_custom_get_significand(f));
+    const std::size_t top = static_cast<std::size_t>((mpfr_get_prec(f) - 1) / GMP_NUMB_BITS);
+    return static_cast<unsigned long>(m[top] >> (GMP_NUMB_BITS - mpfr_get_exp(f)));
+}
 
 // Writes the decimal digits of the integer a (0 <= a < 2^256, a integer) to
 // out; returns their count (at least one digit).
@@ -326,7 +401,7 @@ bool fraction_digits(mpfr_ptr f, long p, char* out)
     for (long i = 0; i < p; ++i) {
         // f <= 1 - 2^-176, so 10 f rounds to less than 10: one digit.
         mpfr_mul_ui(f, f, 10, rnd);
-        const unsigned long d = mpfr_get_ui(f, MPFR_RNDZ);
+        const unsigned long d = integer_part_below_16(f);
         mpfr_sub_ui(f, f, d, rnd);
         out[i] = static_cast<char>('0' + d);
     }
@@ -411,7 +486,7 @@ std::ostream& operator<<(std::ostream& out, const mpreal& x)
             times_power_of_ten(scratch.get(), -e);
             mpfr_set(y.get(), scratch.get(), rnd);
         }
-        unsigned long lead = mpfr_get_ui(y.get(), MPFR_RNDZ);
+        unsigned long lead = integer_part_below_16(y.get());
         if (lead >= 10) {
             // |x| is 10^(e+1) itself, or its quotient rounded up to 10.
             lead = 1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "mfloat.h"
@@ -259,6 +260,44 @@ TEST(mpcomplex_ops, magnitude_has_no_intermediate_overflow_or_underflow)
     mpfr_sqrt_ui(root2, 2, MPFR_RNDN);
     EXPECT_TRUE(mpfr_equal_p(abs(mpcomplex(mpreal(1.0L), mpreal(-1.0L))).get_mpfr(), root2));
     mpfr_clear(root2);
+}
+
+template <class Next>
+mpreal random_wide(Next& next)
+{
+    mpreal r(1.0L);
+    for (int i = 0; i < 3; ++i) r *= mpreal(static_cast<long double>(next()));
+    return r;
+}
+
+// The magnitude against MPFR's own correctly rounded hypot, for parts whose
+// exponents lie together, apart, and around the gaps where the computation
+// changes its way.
+TEST(mpcomplex_ops, magnitude_agrees_with_mpfr_hypot)
+{
+    mpfr_t expected;
+    mpfr_init2(expected, mpreal::precision);
+    std::uint64_t state = 99;
+    auto next = [&state]() {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return state >> 11;
+    };
+    const int gaps[] = {0, 1, 2, 30, 87, 88, 89, 90, 120, 170, 178, 179, 180, 181, 182, 250, 1000};
+    for (int gap : gaps) {
+        for (int n = 0; n < 200; ++n) {
+            // Random significands of about 159 bits: products of three
+            // 53-bit integers.
+            const mpreal a = random_wide(next);
+            mpreal b = random_wide(next);
+            b *= big_two_to(-gap + static_cast<int>(next() % 3) - 1);
+            const mpcomplex z(n % 2 ? a : -a, n % 3 ? b : -b);
+            mpfr_hypot(expected, a.get_mpfr(), b.get_mpfr(), MPFR_RNDN);
+            ASSERT_TRUE(mpfr_equal_p(abs(z).get_mpfr(), expected)) << "gap " << gap << " case " << n;
+            const mpcomplex swapped(imag(z), real(z));
+            ASSERT_TRUE(mpfr_equal_p(abs(swapped).get_mpfr(), expected)) << "gap " << gap << " case " << n;
+        }
+    }
+    mpfr_clear(expected);
 }
 
 }  // namespace

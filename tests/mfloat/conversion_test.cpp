@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -68,6 +69,14 @@ const accepted_case accepted_cases[] = {
      "0.123456789012345678901234567890123456789012345678901234567890"},
     {"1234567890123456789012345678901234567890123456789012345678901234567890e-70",
      "0.1234567890123456789012345678901234567890123456789012345678901234567890"},
+    // up to 19 significant digits and beyond, with large exponents both ways
+    {"9999999999999999999e9844", "9.999999999999999999e9862"},
+    {"99999999999999999999e9843", "9.9999999999999999999e9862"},
+    {"1234567890123456789e-9880", "1.234567890123456789e-9862"},
+    {"12345678901234567890e-9880", "1.234567890123456789e-9861"},
+    {"1e-9864", "1e-9864"},
+    {"0.1", "0.1"},
+    {"100000000000000000000000000000", "1e29"},
 };
 
 class accepted_words : public ::testing::TestWithParam<accepted_case> {};
@@ -190,6 +199,30 @@ TEST(mpreal_from_text, long_runs_of_zeros_shift_the_exponent_exactly)
     EXPECT_TRUE(x == mpreal(1.0L));
     ASSERT_TRUE(convert(x, "1" + std::string(20000, '0') + ".e-11000"));
     EXPECT_TRUE(same(x, "1e9000"));
+}
+
+// Pseudo-random words of 1 to 45 digits with exponents across the range,
+// each read by the kit and by MPFR itself.
+TEST(mpreal_from_text, agrees_with_mpfr_on_many_words)
+{
+    std::uint64_t state = 12345;
+    auto next = [&state](std::uint64_t bound) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (state >> 33) % bound;
+    };
+    for (int n = 0; n < 3000; ++n) {
+        std::string word = next(2) ? "-" : "";
+        const std::uint64_t count = 1 + next(45);
+        const std::uint64_t point = next(count + 1);
+        for (std::uint64_t k = 0; k < count; ++k) {
+            if (k == point) word += '.';
+            word += static_cast<char>('0' + next(10));
+        }
+        word += "e" + std::to_string(static_cast<long>(next(19500)) - 9750);
+        mpreal x;
+        ASSERT_TRUE(convert(x, word));
+        ASSERT_TRUE(same(x, word.c_str())) << word;
+    }
 }
 
 }  // namespace
