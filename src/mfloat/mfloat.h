@@ -3,9 +3,11 @@
 // mpreal holds a real number with a sign, a 176-bit binary significand and a
 // binary exponent of 16 bits, so that magnitudes from about 10^-9864 to
 // 10^9863 are held; zero is exact.  mpcomplex is two mpreal values, real part
-// first.  Both are plain value types: copy, assignment and every operation
-// work on storage inside the values themselves, so no operation and no
-// temporary touches the heap.
+// first.  Both are plain value types: copy, assignment and every arithmetic
+// operation, comparison and magnitude work on storage inside the values
+// themselves or on the stack, so none of them touches the heap.  Only two
+// rare paths do: reading a word with more than 19 significant digits (MPFR's
+// own conversion) and writing at a stream precision above about 400.
 //
 // Rounding: every real operation is rounded once, to nearest (ties to even)
 // at 176 bits.  Complex operations are written out in real operations, each
@@ -344,8 +346,14 @@ inline mpcomplex operator*(int k, const mpcomplex& z) noexcept
     using mfloat_detail::raw;
     using mfloat_detail::rnd;
     mpcomplex r;
-    mpfr_mul_si(raw(r.re_), raw(z.re_), k, rnd);
-    mpfr_mul_si(raw(r.im_), raw(z.im_), k, rnd);
+    if (k == 2) {
+        // The doubling of every orbit step: an exponent change, no product.
+        mpfr_mul_2ui(raw(r.re_), raw(z.re_), 1, rnd);
+        mpfr_mul_2ui(raw(r.im_), raw(z.im_), 1, rnd);
+    } else {
+        mpfr_mul_si(raw(r.re_), raw(z.re_), k, rnd);
+        mpfr_mul_si(raw(r.im_), raw(z.im_), k, rnd);
+    }
     keep_in_range(raw(r.re_));
     keep_in_range(raw(r.im_));
     return r;

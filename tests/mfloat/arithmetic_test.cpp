@@ -95,6 +95,10 @@ TEST(mpreal_range, overflow_saturates_at_the_largest_value)
     EXPECT_TRUE(big_two_to(32766) * mpreal(2.0L) == largest);  // 2^32767 is out of range
     EXPECT_TRUE(largest - big_two_to(32767 - 176) == largest - big_two_to(32767 - 176));
     EXPECT_TRUE(largest + big_two_to(32766 - 176) == largest);
+    // Complex results follow the rule part by part.
+    EXPECT_TRUE(2 * mpcomplex(largest, -big) == mpcomplex(largest, mpreal(-2.0L) * big));
+    EXPECT_TRUE(3 * mpcomplex(-largest, largest) == mpcomplex(-largest, largest));
+    EXPECT_TRUE(mpcomplex(big, big) * mpcomplex(big, -big) == mpcomplex(largest, mpreal(0.0L)));
 }
 
 TEST(mpreal_range, underflow_gives_a_signed_zero)
