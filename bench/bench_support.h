@@ -1,0 +1,65 @@
+// Pieces shared by the benchmark files.
+#ifndef BENCH_BENCH_SUPPORT_H
+#define BENCH_BENCH_SUPPORT_H
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "cases.h"
+#include "ld_edition.h"
+#include "mp_edition.h"
+#include "solver.h"
+
+using bench_clock = std::chrono::steady_clock;
+
+inline double seconds_between(bench_clock::time_point a, bench_clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// The start point as the edition's program reads it from the two words.
+template <class E>
+typename E::complex start_of(const start_point& s)
+{
+    return typename E::complex(E::word_to_real(s.re), E::word_to_real(s.im));
+}
+
+// Registers fn once for every start point, as "name/p<period>"; with
+// manual_time, fn reports its own iteration times.
+template <class F>
+void register_for_start_points(const char* name, F fn, benchmark::TimeUnit unit, bool manual_time = false)
+{
+    for (const start_point& s : start_points) {
+        const std::string full = std::string(name) + "/" + s.name;
+        benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(full.c_str(), fn, &s)->Unit(unit);
+        if (manual_time) b->UseManualTime();
+    }
+}
+
+// An edition that counts its doublings of z: the solver makes one per
+// orbit step, so the count tells how many Newton steps a solve made.
+template <class E>
+struct counting_edition : E {
+    static inline long doublings = 0;
+    static typename E::complex twice(const typename E::complex& z)
+    {
+        ++doublings;
+        return E::twice(z);
+    }
+};
+
+// Newton steps that E's solver makes from s (the last one being the step
+// whose orbit passed the tolerance); 0 when it fails.
+template <class E>
+int newton_steps_of(const start_point& s, const typename E::complex& c, typename E::complex& center)
+{
+    counting_edition<E>::doublings = 0;
+    center = solve_nucleus<counting_edition<E>>(s.period, c);
+    if (center == typename E::complex(0.0L)) return 0;
+    return static_cast<int>(counting_edition<E>::doublings / s.period);
+}
+
+#endif
