@@ -40,30 +40,6 @@ void call_divide_error_hook()
 
 using ldcomplex_detail::call_divide_error_hook;
 
-ldcomplex& ldcomplex::operator+=(const ldcomplex& b)
-{
-    x = x + b.x;
-    y = y + b.y;
-    return *this;
-}
-
-ldcomplex& ldcomplex::operator-=(const ldcomplex& b)
-{
-    x = x - b.x;
-    y = y - b.y;
-    return *this;
-}
-
-ldcomplex& ldcomplex::operator*=(const ldcomplex& b)
-{
-    // Both parts from the old values: b may be *this (z *= z).
-    const long double nx = x * b.x - y * b.y;
-    const long double ny = x * b.y + y * b.x;
-    x = nx;
-    y = ny;
-    return *this;
-}
-
 ldcomplex& ldcomplex::operator/=(const ldcomplex& b)
 {
     const long double n = norm(b);
@@ -76,18 +52,6 @@ ldcomplex& ldcomplex::operator/=(const ldcomplex& b)
     x = nx;
     y = ny;
     return *this;
-}
-
-long double norm(const ldcomplex& z)
-{
-    const long double x = real(z);
-    const long double y = imag(z);
-    return x * x + y * y;
-}
-
-long double abs(const ldcomplex& z)
-{
-    return sqrtl(norm(z));
 }
 
 long double arg(const ldcomplex& z)
@@ -109,64 +73,6 @@ ldcomplex polar(long double r, long double theta)
     const long double s = sinl(theta);
     z = ldcomplex(r * c, r * s);
     return z;
-}
-
-ldcomplex operator-(const ldcomplex& a)
-{
-    ldcomplex r;
-    r = ldcomplex(-real(a), -imag(a));
-    return r;
-}
-
-ldcomplex operator+(const ldcomplex& a, const ldcomplex& b)
-{
-    ldcomplex r;
-    r = ldcomplex(real(a) + real(b), imag(a) + imag(b));
-    return r;
-}
-
-ldcomplex operator-(const ldcomplex& a, const ldcomplex& b)
-{
-    ldcomplex r;
-    r = ldcomplex(real(a) - real(b), imag(a) - imag(b));
-    return r;
-}
-
-ldcomplex operator*(const ldcomplex& a, const ldcomplex& b)
-{
-    ldcomplex r;
-    const long double ax = real(a), ay = imag(a);
-    const long double bx = real(b), by = imag(b);
-    const long double rx = ax * bx - ay * by;
-    const long double ry = ax * by + ay * bx;
-    r = ldcomplex(rx, ry);
-    return r;
-}
-
-ldcomplex operator/(const ldcomplex& a, const ldcomplex& b)
-{
-    ldcomplex r;
-    const long double n = norm(b);
-    if (n == 0.0L) {
-        call_divide_error_hook();
-        return r;  // (0, 0) when the hook returns
-    }
-    const long double ax = real(a), ay = imag(a);
-    const long double bx = real(b), by = imag(b);
-    const long double rx = (ax * bx + ay * by) / n;
-    const long double ry = (ay * bx - ax * by) / n;
-    r = ldcomplex(rx, ry);
-    return r;
-}
-
-int operator==(const ldcomplex& a, const ldcomplex& b)
-{
-    return real(a) == real(b) && imag(a) == imag(b);
-}
-
-int operator!=(const ldcomplex& a, const ldcomplex& b)
-{
-    return real(a) != real(b) || imag(a) != imag(b);
 }
 
 // The magnitude comparisons take abs of the left operand first, then of the

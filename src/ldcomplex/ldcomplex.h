@@ -9,6 +9,7 @@
 #define LDCOMPLEX_LDCOMPLEX_H
 
 #include <cfloat>
+#include <math.h>
 
 // The whole point of the long-double edition is the 64-bit significand of the
 // x87 extended format; a platform whose long double is a double or a binary128
@@ -25,6 +26,9 @@ public:
     ldcomplex(const ldcomplex&) = default;
     ldcomplex& operator=(const ldcomplex&) = default;
 
+    // The operations of every orbit step are defined inline below, so that
+    // an orbit loop over ldcomplex compiles to the same extended operations
+    // as one over bare pairs of long double, without a call per operation.
     ldcomplex& operator+=(const ldcomplex& b);
     ldcomplex& operator-=(const ldcomplex& b);
     ldcomplex& operator*=(const ldcomplex& b);
@@ -43,23 +47,23 @@ long double real(const ldcomplex& z);
 long double imag(const ldcomplex& z);
 
 // Parts, magnitude and angle.
-long double norm(const ldcomplex& z);  // x*x + y*y, no square root
-long double abs(const ldcomplex& z);   // sqrtl(norm(z))
+inline long double norm(const ldcomplex& z);  // x*x + y*y, no square root
+inline long double abs(const ldcomplex& z);   // sqrtl(norm(z))
 long double arg(const ldcomplex& z);   // atan2l(y, x)
 ldcomplex conj(const ldcomplex& z);
 ldcomplex polar(long double r, long double theta);
 
 // Arithmetic.  There are deliberately no mixed operations with a bare real:
 // callers build an ldcomplex from it, so the formulas stay the complex ones.
-ldcomplex operator-(const ldcomplex& a);
-ldcomplex operator+(const ldcomplex& a, const ldcomplex& b);
-ldcomplex operator-(const ldcomplex& a, const ldcomplex& b);
-ldcomplex operator*(const ldcomplex& a, const ldcomplex& b);
-ldcomplex operator/(const ldcomplex& a, const ldcomplex& b);
+inline ldcomplex operator-(const ldcomplex& a);
+inline ldcomplex operator+(const ldcomplex& a, const ldcomplex& b);
+inline ldcomplex operator-(const ldcomplex& a, const ldcomplex& b);
+inline ldcomplex operator*(const ldcomplex& a, const ldcomplex& b);
+inline ldcomplex operator/(const ldcomplex& a, const ldcomplex& b);
 
 // Exact equality of both parts (so -0 == +0); ordering by magnitude.
-int operator==(const ldcomplex& a, const ldcomplex& b);
-int operator!=(const ldcomplex& a, const ldcomplex& b);
+inline int operator==(const ldcomplex& a, const ldcomplex& b);
+inline int operator!=(const ldcomplex& a, const ldcomplex& b);
 int operator<(const ldcomplex& a, const ldcomplex& b);
 int operator<=(const ldcomplex& a, const ldcomplex& b);
 int operator>(const ldcomplex& a, const ldcomplex& b);
@@ -71,6 +75,11 @@ int operator>=(const ldcomplex& a, const ldcomplex& b);
 extern void (*divide_error_hook)();
 void set_divide_error_hook(void (*f)());
 [[noreturn]] void default_divide_error();
+
+namespace ldcomplex_detail {
+// Calls the hook, or the default report when the hook was cleared.
+void call_divide_error_hook();
+}  // namespace ldcomplex_detail
 
 // Writes "(re+im)" with %g for each part; returns the characters written.
 int print(const ldcomplex& z);
@@ -90,5 +99,102 @@ ldcomplex sqrt_via_pow(const ldcomplex& z);
 ldcomplex acos(const ldcomplex& z);
 ldcomplex asin(const ldcomplex& z);
 ldcomplex atan(const ldcomplex& z);
+
+// ---------------------------------------------------------------------------
+// Inline definitions
+
+inline ldcomplex& ldcomplex::operator+=(const ldcomplex& b)
+{
+    x = x + b.x;
+    y = y + b.y;
+    return *this;
+}
+
+inline ldcomplex& ldcomplex::operator-=(const ldcomplex& b)
+{
+    x = x - b.x;
+    y = y - b.y;
+    return *this;
+}
+
+inline ldcomplex& ldcomplex::operator*=(const ldcomplex& b)
+{
+    // Both parts from the old values: b may be *this (z *= z).
+    const long double nx = x * b.x - y * b.y;
+    const long double ny = x * b.y + y * b.x;
+    x = nx;
+    y = ny;
+    return *this;
+}
+
+inline long double norm(const ldcomplex& z)
+{
+    const long double x = real(z);
+    const long double y = imag(z);
+    return x * x + y * y;
+}
+
+inline long double abs(const ldcomplex& z)
+{
+    return sqrtl(norm(z));
+}
+
+inline ldcomplex operator-(const ldcomplex& a)
+{
+    ldcomplex r;
+    r = ldcomplex(-real(a), -imag(a));
+    return r;
+}
+
+inline ldcomplex operator+(const ldcomplex& a, const ldcomplex& b)
+{
+    ldcomplex r;
+    r = ldcomplex(real(a) + real(b), imag(a) + imag(b));
+    return r;
+}
+
+inline ldcomplex operator-(const ldcomplex& a, const ldcomplex& b)
+{
+    ldcomplex r;
+    r = ldcomplex(real(a) - real(b), imag(a) - imag(b));
+    return r;
+}
+
+inline ldcomplex operator*(const ldcomplex& a, const ldcomplex& b)
+{
+    ldcomplex r;
+    const long double ax = real(a), ay = imag(a);
+    const long double bx = real(b), by = imag(b);
+    const long double rx = ax * bx - ay * by;
+    const long double ry = ax * by + ay * bx;
+    r = ldcomplex(rx, ry);
+    return r;
+}
+
+inline ldcomplex operator/(const ldcomplex& a, const ldcomplex& b)
+{
+    ldcomplex r;
+    const long double n = norm(b);
+    if (n == 0.0L) {
+        ldcomplex_detail::call_divide_error_hook();
+        return r;  // (0, 0) when the hook returns
+    }
+    const long double ax = real(a), ay = imag(a);
+    const long double bx = real(b), by = imag(b);
+    const long double rx = (ax * bx + ay * by) / n;
+    const long double ry = (ay * bx - ax * by) / n;
+    r = ldcomplex(rx, ry);
+    return r;
+}
+
+inline int operator==(const ldcomplex& a, const ldcomplex& b)
+{
+    return real(a) == real(b) && imag(a) == imag(b);
+}
+
+inline int operator!=(const ldcomplex& a, const ldcomplex& b)
+{
+    return real(a) != real(b) || imag(a) != imag(b);
+}
 
 #endif

@@ -8,10 +8,6 @@
 
 #include <math.h>
 
-namespace ldcomplex_detail {
-void call_divide_error_hook();  // ldcomplex.cpp
-}
-
 using ldcomplex_detail::call_divide_error_hook;
 
 ldcomplex cos(const ldcomplex& z)
