@@ -9,7 +9,6 @@
 #include <mpfr.h>
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -25,59 +24,18 @@ using e2e::orbit_row;
 
 const std::string program = NUCLEUS_LD_PATH;
 
-const std::string banner = "\nVorelka, Ver 1.3, May 12, 1997\n";
-const std::string prompt = "See a period? What is it? (Press ENTER to keep going.)";
-const std::string divide_message = "\aERROR in complex object: DIVIDE BY ZERO\n\n";
-const std::string last_report_line = "Was that the one?\n";
-
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...)
-{
-    va_list args;
-    va_start(args, fmt);
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(nullptr, 0, fmt, args);
-    va_end(args);
-    std::string s(static_cast<std::size_t>(n) + 1, '\0');
-    std::vsnprintf(s.data(), s.size(), fmt, again);
-    va_end(again);
-    s.resize(static_cast<std::size_t>(n));
-    return s;
-}
-
-std::string first_header()
-{
-    return format("%4s %20s %20s %25s\n", "k", "real(z[k])", "imag(z[k])", "norm(P[k])");
-}
-
-std::string later_header()
-{
-    return format("%5s %20s %20s %25s\n", "k", "real(z[k])", "imag(z[k])", "norm(P[k])");
-}
-
-std::string row_text(const orbit_row& r)
-{
-    return format("%5ld %20.14Lf %20.14Lf %25.10Lf\n", r.k, r.re, r.im, r.norm_p);
-}
-
-std::string started_line(long double re, long double im, long period)
-{
-    return format("Started with=(%21.18Lf %21.18Lf) period=%ld\n", re, im, period);
-}
-
-std::string found_line(long double re, long double im, long period)
-{
-    return format("Found center=(%21.18Lf %21.18Lf) period=%ld\n", re, im, period);
-}
+using e2e::format;
+using e2e::ld_text::banner;
+using e2e::ld_text::divide_message;
+using e2e::ld_text::found_line;
+using e2e::ld_text::last_report_line;
+using e2e::ld_text::prompt;
+using e2e::ld_text::started_line;
 
 // The pager text of nucleus-ld for the given rows (see page_layout.h).
 std::string pager_text(const std::vector<orbit_row>& rows, long pages, bool trailing_header)
 {
-    static const e2e::page_geometry geometry{22, first_header(), later_header(), prompt};
-    std::vector<e2e::row_text> texts;
-    for (const auto& r : rows) texts.push_back({r.k, row_text(r), r.escaped});
-    return e2e::pager_text(geometry, texts, pages, trailing_header);
+    return e2e::ld_pager_text(rows, pages, trailing_header);
 }
 
 // Rows 1..last given by a rule for the exactly known orbits.

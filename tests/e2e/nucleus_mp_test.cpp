@@ -20,24 +20,15 @@ using e2e::row_text;
 
 const std::string program = NUCLEUS_MP_PATH;
 
-const std::string banner = "\nVorelka, Ver 1.3M, May 19, 1997\n";
-const std::string header = " k   real(z[k])   imag(z[k])   norm(P[k])\n";
-const std::string prompt = "See a period? What is it? (Press ENTER to keep going.)";
-const std::string last_report_line = "Was that the one?\n";
-
-constexpr long rows_per_page = 45;
+using e2e::mp_text::banner;
+using e2e::mp_text::last_report_line;
+using e2e::mp_text::prompt;
+using e2e::mp_text::report;
+using e2e::mp_text::rows_per_page;
 
 std::string pager_text(const std::vector<row_text>& rows, long pages, bool trailing_header)
 {
-    static const e2e::page_geometry geometry{rows_per_page, header, header, prompt};
-    return e2e::pager_text(geometry, rows, pages, trailing_header);
-}
-
-// The report, with the numbers already in their printed form.
-std::string report(const std::string& start, long typed, long found, const std::string& center)
-{
-    return "Started with=(\n" + start + "\n) period=" + std::to_string(typed) + "\nFound period " +
-           std::to_string(found) + " center=\n" + center + "\n" + last_report_line;
+    return e2e::pager_text(e2e::mp_text::geometry(), rows, pages, trailing_header);
 }
 
 // c = -1: z alternates between -1 and 0; P = -2 in row 1, then 0.

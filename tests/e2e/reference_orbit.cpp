@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "page_layout.h"
+
 namespace e2e {
 namespace {
 
@@ -108,6 +110,14 @@ long double round_to_extended(const std::string& word)
 {
     extended_range range;
     return ext::from_word(word).value();
+}
+
+std::string ld_pager_text(const std::vector<orbit_row>& rows, long pages, bool trailing_header)
+{
+    std::vector<row_text> texts;
+    for (const auto& r : rows)
+        texts.push_back({r.k, ld_text::row(r.k, r.re, r.im, r.norm_p), r.escaped});
+    return pager_text(ld_text::geometry(), texts, pages, trailing_header);
 }
 
 }  // namespace e2e

@@ -33,6 +33,10 @@ extended_orbit compute_extended_orbit(const std::string& re_word, const std::str
 // A plain decimal word correctly rounded to an extended real.
 long double round_to_extended(const std::string& word);
 
+// The pager text of nucleus-ld over these rows, each in the program's row
+// format (see page_layout.h for the page rules).
+std::string ld_pager_text(const std::vector<orbit_row>& rows, long pages, bool trailing_header);
+
 }  // namespace e2e
 
 #endif
