@@ -160,9 +160,9 @@ mpreal abs(const mpcomplex& z) noexcept
 
 namespace {
 
-// Scratch for exact values of 10^k and |x| * 10^k.  |x| lies between 10^-9865
-// and 10^9864, so |k| stays below max_power; 10^k = 5^k * 2^k needs
-// k * log2(5) bits, and |x| * 10^k needs 176 more.
+// Scratch for exact values of |x| * 10^k.  |x| lies between 10^-9865 and
+// 10^9864, so |k| stays below max_power; 10^k = 5^k * 2^k needs k * log2(5)
+// bits, and |x| * 10^k needs 176 more.
 constexpr long max_power = 9900;
 constexpr std::size_t big_limbs = 364;
 constexpr mpfr_prec_t big_precision = static_cast<mpfr_prec_t>(big_limbs * GMP_NUMB_BITS);
@@ -170,16 +170,58 @@ static_assert(big_precision >= 176 + 22990 + 64, "scratch too small for the expo
 
 using big_scratch = stack_real<big_limbs, big_precision>;
 using work_real = stack_real<mfloat_detail::limb_count, mfloat_detail::precision>;
+// Room for ten times a kit value, exactly (176 + 4 bits).
+using wide_real = stack_real<3, 192>;
 
-// t *= 10^k, exactly (t has room for every product met here).
-void times_power_of_ten(mpfr_ptr t, long k)
-{
-    constexpr unsigned long chunk = 10000000000000000000UL;  // 10^19
-    for (; k >= 19; k -= 19) mpfr_mul_ui(t, t, chunk, rnd);
-    unsigned long rest = 1;
-    for (; k > 0; --k) rest *= 10;
-    mpfr_mul_ui(t, t, rest, rnd);
-}
+// 10^k exactly, for 0 <= k <= max_power, as an MPFR value whose limbs live
+// in this object.  5^k comes from binary powering on limbs, each square
+// exact in twice the limbs, and the factor 2^k goes into the exponent: a
+// dozen squarings rather than a product of the whole scratch per 19
+// decimal digits of the power.  It serves the text conversion (once per
+// solve for the overflow bound 1.e4932) and those outputs that the bounds
+// of bound_power_of_ten below cannot settle.
+class power_of_ten {
+public:
+    explicit power_of_ten(long k)
+    {
+        mp_limb_t* r = a_;
+        mp_limb_t* spare = b_;
+        mp_size_t n = 1;
+        r[0] = 1;
+        const unsigned long u = static_cast<unsigned long>(k);
+        for (int bit = u == 0 ? -1 : 63 - __builtin_clzl(u); bit >= 0; --bit) {
+            if (n > 1 || r[0] != 1) {
+                mpn_sqr(spare, r, n);
+                n *= 2;
+                if (spare[n - 1] == 0) --n;
+                mp_limb_t* swap = r;
+                r = spare;
+                spare = swap;
+            }
+            if ((u >> bit) & 1u) {
+                const mp_limb_t carry = mpn_mul_1(r, r, n, 5);
+                if (carry != 0) r[n++] = carry;
+            }
+        }
+        // MPFR wants the top bit of the top limb set.
+        const int shift = __builtin_clzl(r[n - 1]);
+        if (shift != 0) mpn_lshift(r, r, n, static_cast<unsigned>(shift));
+        const mpfr_exp_t bits = static_cast<mpfr_exp_t>(n) * GMP_NUMB_BITS - shift;
+        mpfr_custom_init_set(&value_, MPFR_REGULAR_KIND, bits + k,
+                             static_cast<mpfr_prec_t>(n) * GMP_NUMB_BITS, r);
+    }
+    power_of_ten(const power_of_ten&) = delete;
+    power_of_ten& operator=(const power_of_ten&) = delete;
+    mpfr_srcptr get() const { return &value_; }
+
+private:
+    // 5^9900 has 22988 bits: 360 limbs; a square needs twice the limbs of
+    // its root, and the multiplication by 5 one more.
+    static constexpr std::size_t room = 364;
+    mp_limb_t a_[room];
+    mp_limb_t b_[room];
+    __mpfr_struct value_;
+};
 
 }  // namespace
 
@@ -282,17 +324,15 @@ bool mpreal_from_text(mpreal& out, const char* text, std::size_t length) noexcep
             if (text[k] != '.') d = d * 10 + static_cast<unsigned long>(text[k] - '0');
         }
         const long k = static_cast<long>(adjusted - significant);
-        big_scratch t;
+        work_real digits;
+        mpfr_set_ui(digits.get(), d, rnd);  // exact: 64 bits
+        // One rounding of the exact product or quotient.
         if (k >= 0) {
-            mpfr_set_ui(t.get(), d, rnd);
-            times_power_of_ten(t.get(), k);
-            mpfr_set(x, t.get(), rnd);
+            const power_of_ten t(k);
+            mpfr_mul(x, digits.get(), t.get(), rnd);
         } else {
-            work_real dividend;
-            mpfr_set_ui(dividend.get(), d, rnd);  // exact: 64 bits
-            mpfr_set_ui(t.get(), 1, rnd);
-            times_power_of_ten(t.get(), -k);
-            mpfr_div(x, dividend.get(), t.get(), rnd);
+            const power_of_ten t(-k);
+            mpfr_div(x, digits.get(), t.get(), rnd);
         }
     } else {
         // Written as 0.D e<adjusted>, so that MPFR never sees the raw
@@ -316,30 +356,141 @@ bool mpreal_from_text(mpreal& out, const char* text, std::size_t length) noexcep
 
 namespace {
 
-// Sign of a - 10^k, exactly, for a > 0.
-int compare_with_power_of_ten(mpfr_srcptr a, long k, big_scratch& t)
+// 10^k between two bounds of 256 bits, lo <= 10^k <= hi, for
+// 0 <= k <= max_power: the same binary powering as power_of_ten, rounded
+// down in one chain and up in the other.  Up to 10^110 both are exact.
+using bound_real = stack_real<4, 256>;
+
+void bound_power_of_ten(long k, bound_real& lo, bound_real& hi)
 {
-    if (k > max_power) return -1;
-    if (k < -max_power) return 1;
-    if (k >= 0) {
-        mpfr_set_ui(t.get(), 1, rnd);
-        times_power_of_ten(t.get(), k);
-        return mpfr_cmp(a, t.get());
+    mpfr_set_ui(lo.get(), 1, MPFR_RNDD);
+    mpfr_set_ui(hi.get(), 1, MPFR_RNDU);
+    const unsigned long u = static_cast<unsigned long>(k);
+    for (int bit = u == 0 ? -1 : 63 - __builtin_clzl(u); bit >= 0; --bit) {
+        mpfr_sqr(lo.get(), lo.get(), MPFR_RNDD);
+        mpfr_sqr(hi.get(), hi.get(), MPFR_RNDU);
+        if ((u >> bit) & 1u) {
+            mpfr_mul_ui(lo.get(), lo.get(), 5, MPFR_RNDD);
+            mpfr_mul_ui(hi.get(), hi.get(), 5, MPFR_RNDU);
+        }
     }
-    mpfr_set(t.get(), a, rnd);
-    times_power_of_ten(t.get(), -k);
-    return mpfr_cmp_ui(t.get(), 1);
+    mpfr_mul_2si(lo.get(), lo.get(), k, MPFR_RNDD);  // exact
+    mpfr_mul_2si(hi.get(), hi.get(), k, MPFR_RNDU);  // exact
 }
 
-// The integer e with 10^e < a <= 10^(e+1), for a > 0.
-long decimal_exponent(mpfr_srcptr a, big_scratch& t)
+// Sign of x - t for some t in [lo, hi], when all of [lo, hi] gives the same
+// sign; 2 when it does not.
+int sign_against(mpfr_srcptr x, mpfr_srcptr lo, mpfr_srcptr hi)
 {
-    // a lies in [2^(E-1), 2^E); start from the estimate and correct it.
-    const long E = static_cast<long>(mpfr_get_exp(a));
-    long e = static_cast<long>(std::floor(static_cast<double>(E - 1) * 0.30102999566398120));
-    while (compare_with_power_of_ten(a, e, t) <= 0) --e;
-    while (compare_with_power_of_ten(a, e + 1, t) > 0) ++e;
-    return e;
+    if (mpfr_cmp(x, lo) < 0) return -1;
+    if (mpfr_cmp(x, hi) > 0) return 1;
+    if (mpfr_equal_p(lo, hi)) return mpfr_cmp(x, lo);
+    return 2;
+}
+
+// Where a > 0 stands against the two powers of ten 10^e and 10^(e+1):
+// below is the sign of a - 10^e, above the sign of a - 10^(e+1), both
+// exact.  When y is given it receives a / 10^e, correctly rounded.
+//
+// Both come first from the bounds of the one power 10^(e+1) (or of
+// 10^-(e+1), multiplied into a): the signs are settled unless a lies
+// within the bounds' width of a power of ten, and y when both ends of its
+// interval round to the same 176-bit value.  Only otherwise is the power
+// built exactly.
+void place_against_powers(mpfr_srcptr a, long e, int& below, int& above, mpfr_ptr y)
+{
+    const long m = e + 1;
+    if (m > max_power) {
+        below = above = -1;
+        return;
+    }
+    if (-m > max_power) {
+        below = above = 1;
+        return;
+    }
+    wide_real ten_a;
+    mpfr_mul_ui(ten_a.get(), a, 10, rnd);  // exact
+    bound_real lo;
+    bound_real hi;
+    bound_power_of_ten(m >= 0 ? m : -m, lo, hi);
+    if (m >= 0) {
+        // a against 10^m, 10 a against 10^m, y = 10 a / 10^m.
+        above = sign_against(a, lo.get(), hi.get());
+        below = sign_against(ten_a.get(), lo.get(), hi.get());
+        if (above != 2 && below != 2) {
+            if (!y) return;
+            bound_real y_lo;
+            bound_real y_hi;
+            mpfr_div(y_lo.get(), ten_a.get(), hi.get(), MPFR_RNDD);
+            mpfr_div(y_hi.get(), ten_a.get(), lo.get(), MPFR_RNDU);
+            work_real r_lo;
+            work_real r_hi;
+            mpfr_set(r_lo.get(), y_lo.get(), rnd);
+            mpfr_set(r_hi.get(), y_hi.get(), rnd);
+            if (mpfr_equal_p(r_lo.get(), r_hi.get())) {
+                mpfr_set(y, r_lo.get(), rnd);
+                return;
+            }
+        }
+        const power_of_ten t(m);
+        above = mpfr_cmp(a, t.get());
+        below = mpfr_cmp(ten_a.get(), t.get());
+        if (y) mpfr_div(y, ten_a.get(), t.get(), rnd);
+    } else {
+        // a 10^-m against 1, 10 a 10^-m against 1 and y = 10 a 10^-m.
+        bound_real s_lo;
+        bound_real s_hi;
+        mpfr_mul(s_lo.get(), a, lo.get(), MPFR_RNDD);
+        mpfr_mul(s_hi.get(), a, hi.get(), MPFR_RNDU);
+        above = mpfr_cmp_ui(s_hi.get(), 1) < 0 ? -1 : mpfr_cmp_ui(s_lo.get(), 1) > 0 ? 1 : 2;
+        mpfr_mul(s_lo.get(), ten_a.get(), lo.get(), MPFR_RNDD);
+        mpfr_mul(s_hi.get(), ten_a.get(), hi.get(), MPFR_RNDU);
+        below = mpfr_cmp_ui(s_hi.get(), 1) < 0 ? -1 : mpfr_cmp_ui(s_lo.get(), 1) > 0 ? 1 : 2;
+        if (above != 2 && below != 2) {
+            if (!y) return;
+            work_real r_lo;
+            work_real r_hi;
+            mpfr_set(r_lo.get(), s_lo.get(), rnd);
+            mpfr_set(r_hi.get(), s_hi.get(), rnd);
+            if (mpfr_equal_p(r_lo.get(), r_hi.get())) {
+                mpfr_set(y, r_lo.get(), rnd);
+                return;
+            }
+        }
+        const power_of_ten t(-m);
+        big_scratch s;
+        mpfr_mul(s.get(), a, t.get(), rnd);  // a / 10^(e+1), exact
+        above = mpfr_cmp_ui(s.get(), 1);
+        mpfr_mul_ui(s.get(), s.get(), 10, rnd);  // a / 10^e, exact
+        below = mpfr_cmp_ui(s.get(), 1);
+        if (y) mpfr_set(y, s.get(), rnd);
+    }
+}
+
+// The integer e with 10^e < a <= 10^(e+1), for a > 0, and a / 10^e
+// correctly rounded into y when y is given.
+long decimal_exponent(mpfr_srcptr a, mpfr_ptr y)
+{
+    // log10(a) from the leading bits in a double; it is off by far less
+    // than one unit except next to a power of ten, where the exact
+    // comparisons below move e by one.  So nearly always one power of ten
+    // is built.
+    long E = 0;
+    const double m = mpfr_get_d_2exp(&E, a, rnd);
+    const double l = std::log10(m) + static_cast<double>(E) * 0.30102999566398120;
+    long e = static_cast<long>(std::ceil(l)) - 1;
+    for (;;) {
+        int below = 0;
+        int above = 0;
+        place_against_powers(a, e, below, above, y);
+        if (below <= 0) {
+            --e;
+        } else if (above > 0) {
+            ++e;
+        } else {
+            return e;
+        }
+    }
 }
 
 __extension__ typedef unsigned __int128 uint128;
@@ -450,8 +601,11 @@ std::ostream& operator<<(std::ostream& out, const mpreal& x)
     work_real a;
     mpfr_abs(a.get(), v, rnd);
 
-    big_scratch scratch;
-    long e = decimal_exponent(a.get(), scratch);
+    // y = |x| / 10^e, correctly rounded; it lies in [1, 10].  It comes with
+    // the exponent, from the same power of ten, and serves the exponential
+    // notation.
+    work_real y;
+    long e = decimal_exponent(a.get(), y.get());
     const long L = negative ? 64 : 65;
     const bool fixed = e >= -4 && e < L - p - 1;
 
@@ -475,17 +629,6 @@ std::ostream& operator<<(std::ostream& out, const mpreal& x)
         mpfr_sub(f.get(), a.get(), ipart.get(), rnd);  // exact
         point = digits + integer_digits(ipart.get(), digits);
     } else {
-        // y = |x| / 10^e, correctly rounded; it lies in [1, 10].
-        work_real y;
-        if (e >= 0) {
-            mpfr_set_ui(scratch.get(), 1, rnd);
-            times_power_of_ten(scratch.get(), e);
-            mpfr_div(y.get(), a.get(), scratch.get(), rnd);
-        } else {
-            mpfr_set(scratch.get(), a.get(), rnd);
-            times_power_of_ten(scratch.get(), -e);
-            mpfr_set(y.get(), scratch.get(), rnd);
-        }
         unsigned long lead = integer_part_below_16(y.get());
         if (lead >= 10) {
             // |x| is 10^(e+1) itself, or its quotient rounded up to 10.
