@@ -410,6 +410,25 @@ void place_against_powers(mpfr_srcptr a, long e, int& below, int& above, mpfr_pt
     }
     wide_real ten_a;
     mpfr_mul_ui(ten_a.get(), a, 10, rnd);  // exact
+    if (m >= -19 && m <= 19) {
+        // The decades of the rows' coordinates and norms: 10^|m| is a
+        // 64-bit integer, and every step below is exact or one rounding.
+        unsigned long t = 1;
+        for (long i = 0; i < (m >= 0 ? m : -m); ++i) t *= 10;
+        if (m >= 0) {
+            above = mpfr_cmp_ui(a, t);
+            below = mpfr_cmp_ui(ten_a.get(), t);
+            if (y) mpfr_div_ui(y, ten_a.get(), t, rnd);
+        } else {
+            bound_real s;  // 176 + 64 + 4 bits: exact
+            mpfr_mul_ui(s.get(), a, t, rnd);
+            above = mpfr_cmp_ui(s.get(), 1);
+            mpfr_mul_ui(s.get(), s.get(), 10, rnd);
+            below = mpfr_cmp_ui(s.get(), 1);
+            if (y) mpfr_set(y, s.get(), rnd);
+        }
+        return;
+    }
     bound_real lo;
     bound_real hi;
     bound_power_of_ten(m >= 0 ? m : -m, lo, hi);
@@ -468,8 +487,9 @@ void place_against_powers(mpfr_srcptr a, long e, int& below, int& above, mpfr_pt
 }
 
 // The integer e with 10^e < a <= 10^(e+1), for a > 0, and a / 10^e
-// correctly rounded into y when y is given.
-long decimal_exponent(mpfr_srcptr a, mpfr_ptr y)
+// correctly rounded into y when that e lies outside [fixed_from, fixed_to),
+// the decades written in fixed notation, which do not need it.
+long decimal_exponent(mpfr_srcptr a, mpfr_ptr y, long fixed_from, long fixed_to)
 {
     // log10(a) from the leading bits in a double; it is off by far less
     // than one unit except next to a power of ten, where the exact
@@ -482,7 +502,8 @@ long decimal_exponent(mpfr_srcptr a, mpfr_ptr y)
     for (;;) {
         int below = 0;
         int above = 0;
-        place_against_powers(a, e, below, above, y);
+        const bool fixed = e >= fixed_from && e < fixed_to;
+        place_against_powers(a, e, below, above, fixed ? nullptr : y);
         if (below <= 0) {
             --e;
         } else if (above > 0) {
@@ -602,11 +623,11 @@ std::ostream& operator<<(std::ostream& out, const mpreal& x)
     mpfr_abs(a.get(), v, rnd);
 
     // y = |x| / 10^e, correctly rounded; it lies in [1, 10].  It comes with
-    // the exponent, from the same power of ten, and serves the exponential
+    // the exponent, from the same power of ten, for the exponential
     // notation.
-    work_real y;
-    long e = decimal_exponent(a.get(), y.get());
     const long L = negative ? 64 : 65;
+    work_real y;
+    long e = decimal_exponent(a.get(), y.get(), -4, L - p - 1);
     const bool fixed = e >= -4 && e < L - p - 1;
 
     // Room for a sign, a carry digit, up to 65 integer digits, the point, p
