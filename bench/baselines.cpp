@@ -48,7 +48,6 @@ mpc_solver::mpc_solver(const char* re, const char* im)
 {
     for (mpc_ptr x : {c_, w_, z_, d_, t_, q_}) mpc_init2(x, bits);
     for (mpfr_ptr x : {n_, bound_, tolerance_}) mpfr_init2(x, bits);
-    mpfr_set_str(bound_, "1.e4932", 10, rnd);
     mpfr_set_ld(tolerance_, mp_edition::tolerance, rnd);
     mpfr_set_str(mpc_realref(c_), re, 10, rnd);
     mpfr_set_str(mpc_imagref(c_), im, 10, rnd);
@@ -62,6 +61,8 @@ mpc_solver::~mpc_solver()
 
 int mpc_solver::solve(std::int32_t p)
 {
+    // Read at every call, as the edition's solver makes its bound.
+    mpfr_set_str(bound_, "1.e4932", 10, rnd);
     mpc_set(w_, c_, crnd);
     for (int n = 0; n < mp_edition::newton_steps; ++n) {
         mpc_set_ui(z_, 0, crnd);
