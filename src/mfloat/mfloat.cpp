@@ -538,14 +538,17 @@ std::size_t integer_digits(mpfr_srcptr a, char* out)
     static_assert(GMP_NUMB_BITS == 64, "limbs of 64 bits expected");
     const auto* m = static_cast<const mp_limb_t*>(mpfr_custom_get_significand(a));
     const long shift = static_cast<long>(mpfr_get_exp(a)) - 192;
-    std::uint64_t w[4] = {0, 0, 0, 0};
     // Bit j of M goes to bit j + shift of the result; the bits shifted out
-    // on the right are 0 because a is an integer.
-    for (int j = 0; j < 192; ++j) {
-        if ((m[j / 64] >> (j % 64)) & 1u) {
-            const long b = j + shift;
-            if (b >= 0 && b < 256) w[b / 64] |= std::uint64_t{1} << (b % 64);
-        }
+    // on the right are 0 because a is an integer.  Limb i of the result is
+    // the 64 bits of M from bit 64 i - shift on.
+    auto limb_of_m = [m](long i) -> std::uint64_t { return i >= 0 && i < 3 ? m[i] : 0; };
+    std::uint64_t w[4] = {0, 0, 0, 0};
+    for (long i = 0; i < 4; ++i) {
+        const long from = 64 * i - shift;
+        const long limb = from >= 0 ? from / 64 : -((-from + 63) / 64);
+        const unsigned offset = static_cast<unsigned>(from - 64 * limb);
+        w[i] = limb_of_m(limb) >> offset;
+        if (offset != 0) w[i] |= limb_of_m(limb + 1) << (64 - offset);
     }
     char reversed[80];
     std::size_t n = 0;
@@ -565,19 +568,116 @@ std::size_t integer_digits(mpfr_srcptr a, char* out)
     return n;
 }
 
+// The fraction of the digit loop as an integer: f = G * 2^-Q, G in four
+// limbs.  Each digit is the step f <- 10 f rounded to 176 bits (to nearest,
+// ties to even, as the kit rounds every product), then the integer part
+// taken off exactly; done on limbs here instead of by two MPFR calls.
+class digit_fraction {
+public:
+    // f from a kit value, 0 <= f < 1.
+    explicit digit_fraction(mpfr_srcptr f)
+    {
+        if (!mpfr_regular_p(f)) return;
+        static_assert(mfloat_detail::limb_count == 3, "three limbs of significand expected");
+        const auto* m = static_cast<const mp_limb_t*>(mpfr_custom_get_significand(f));
+        for (int i = 0; i < 3; ++i) g_[i] = m[i];
+        // f = M * 2^(E - 192) with M the three limbs.
+        q_ = 192 - static_cast<long>(mpfr_get_exp(f));
+    }
+
+    // The next digit.
+    unsigned next()
+    {
+        times_ten();
+        const long length = bit_length();
+        if (length > 176) {
+            round_off(length - 176);
+            // Keep G within 193 bits; the bits shifted out are zeros
+            // after the rounding.
+            const long over = bit_length() - 192;
+            if (over > 0) {
+                shift_right(static_cast<unsigned>(over));
+                q_ -= over;
+            }
+        }
+        if (q_ >= 256) return 0;
+        // G < 10 * 2^Q: the digit is the (at most four) bits from Q on.
+        const long limb = q_ / 64;
+        const unsigned bit = static_cast<unsigned>(q_ % 64);
+        std::uint64_t d = g_[limb] >> bit;
+        if (bit != 0 && limb + 1 < 4) d |= g_[limb + 1] << (64 - bit);
+        g_[limb] &= bit == 0 ? 0 : (std::uint64_t{1} << bit) - 1;
+        for (long i = limb + 1; i < 4; ++i) g_[i] = 0;
+        return static_cast<unsigned>(d);
+    }
+
+    // Whether the remaining fraction is one half or more.
+    bool at_least_half() const
+    {
+        const long b = q_ - 1;
+        if (b < 0 || b >= 256) return false;
+        return (g_[b / 64] >> (b % 64)) & 1u;
+    }
+
+private:
+    void times_ten()
+    {
+        std::uint64_t carry = 0;
+        for (int i = 0; i < 4; ++i) {
+            const uint128 t = static_cast<uint128>(g_[i]) * 10u + carry;
+            g_[i] = static_cast<std::uint64_t>(t);
+            carry = static_cast<std::uint64_t>(t >> 64);
+        }
+    }
+
+    long bit_length() const
+    {
+        for (int i = 3; i >= 0; --i) {
+            if (g_[i] != 0) return 64L * i + 64 - __builtin_clzll(g_[i]);
+        }
+        return 0;
+    }
+
+    // Rounds G to a multiple of 2^s, to nearest with ties to even.  G has
+    // at most 197 bits here, so s <= 21 and the rounded-off bits all lie in
+    // the lowest limb.
+    void round_off(long s)
+    {
+        const std::uint64_t mask = (std::uint64_t{1} << s) - 1;
+        const std::uint64_t low = g_[0] & mask;
+        const std::uint64_t half = std::uint64_t{1} << (s - 1);
+        const bool up = low > half || (low == half && ((g_[0] >> s) & 1u));
+        g_[0] &= ~mask;
+        if (up) {
+            std::uint64_t add = std::uint64_t{1} << s;
+            for (int i = 0; i < 4 && add != 0; ++i) {
+                g_[i] += add;
+                add = g_[i] < add ? 1 : 0;
+            }
+        }
+    }
+
+    void shift_right(unsigned t)
+    {
+        for (int i = 0; i < 4; ++i) {
+            std::uint64_t v = g_[i] >> t;
+            if (i + 1 < 4) v |= g_[i + 1] << (64 - t);
+            g_[i] = v;
+        }
+    }
+
+    std::uint64_t g_[4] = {0, 0, 0, 0};
+    long q_ = 256;
+};
+
 // Appends p digits of the fraction f (0 <= f < 1) to out, each from
 // multiplying the remaining fraction by 10 at full precision.  Returns true
 // when the remainder asks to round the last digit up.
-bool fraction_digits(mpfr_ptr f, long p, char* out)
+bool fraction_digits(mpfr_srcptr f, long p, char* out)
 {
-    for (long i = 0; i < p; ++i) {
-        // f <= 1 - 2^-176, so 10 f rounds to less than 10: one digit.
-        mpfr_mul_ui(f, f, 10, rnd);
-        const unsigned long d = integer_part_below_16(f);
-        mpfr_sub_ui(f, f, d, rnd);
-        out[i] = static_cast<char>('0' + d);
-    }
-    return mpfr_cmp_ui_2exp(f, 1, -1) >= 0;
+    digit_fraction g(f);
+    for (long i = 0; i < p; ++i) out[i] = static_cast<char>('0' + g.next());
+    return g.at_least_half();
 }
 
 // Adds one unit in the last place of the digits [first, last), skipping a
