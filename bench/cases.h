@@ -14,16 +14,17 @@ struct start_point {
 
 // The period-26200 point lies in the period-doubling cascade below the
 // period-3275 component.  Its center c0 has a small copy of the whole set
-// around it, of scale s = 2 / (dP_3275/dc at c0) (about 1.03e-8; P is the
-// multiplier, whose derivative was taken by a difference quotient at
-// 176 bits).  Solving from c0 + s * m_k, with m_k the centers -1, -1.3107 of
-// the period-2 and period-4 components of the set, gave the centers of
-// periods 6550 and 13100; the copy is too distorted for m_3 to reach 26200,
-// but the differences of successive centers shrink by about 4.67 (the
-// cascade's constant), so the period-13100 center plus a 4.67th of its step
-// from the period-6550 one lands next to the period-26200 center.  Its first
-// 13 digits make the start point below: both editions' solvers reach the
-// center from it and the period check at that center returns 26200 in both.
+// around it, of scale s = 2 / (dP_3275/dc at c0), about 1.03e-8 (P is the
+// multiplier; its derivative was taken as a difference quotient at 176
+// bits).  Solving from c0 + s * m, with m the centers -1, -1.3107 and
+// -1.3969 of the set's components of periods 2, 4 and 16, for periods 6550,
+// 13100 and 52400 gave centers whose checks return 6550, 13100 and 26200:
+// the copy is distorted enough that the last start fell into the
+// period-26200 component instead.  It is the cascade's next member: the
+// gaps between successive centers shrink by 3.2 and then 4.4, as between
+// the set's own period-2, -4 and -8 centers.  The first 13 digits of that
+// center make the start point below; from it both editions' solvers reach
+// the center and the check returns 26200 in both.
 constexpr start_point start_points[] = {
     {"p4", "-0.125", "1.25", 4},
     {"p304", "-0.31858988", "0.62252567", 304},
