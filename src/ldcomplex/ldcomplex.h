@@ -136,7 +136,16 @@ inline long double norm(const ldcomplex& z)
 
 inline long double abs(const ldcomplex& z)
 {
-    return sqrtl(norm(z));
+    long double x = real(z);
+    long double y = imag(z);
+    // An empty statement that the compiler must assume changes x and y
+    // (each passes through the top of the x87 stack untouched).  Without
+    // it, abs after an orbit loop whose guard took norm(z) reuses a square
+    // from that guard, and keeping it costs a store to memory on every
+    // orbit step, a tenth of the long-double solver's time.
+    __asm__("" : "+t"(x));
+    __asm__("" : "+t"(y));
+    return sqrtl(x * x + y * y);
 }
 
 inline ldcomplex operator-(const ldcomplex& a)
