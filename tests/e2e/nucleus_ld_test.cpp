@@ -69,20 +69,10 @@ std::vector<orbit_row> rows_c_minus_one(long last)
     });
 }
 
-std::string lines(int empty_lines, const std::string& last)
-{
-    return std::string(static_cast<std::size_t>(empty_lines), '\n') + last;
-}
-
 e2e::run_result run_ld(std::vector<std::string> words, std::string input,
                        double timeout_seconds = 60.0)
 {
-    e2e::run_request request;
-    request.program = program;
-    request.words = std::move(words);
-    request.input = std::move(input);
-    request.timeout_seconds = timeout_seconds;
-    return e2e::run(request);
+    return e2e::run({program, std::nullopt, std::move(words), std::move(input), timeout_seconds});
 }
 
 void expect_exit(const e2e::run_result& r, int status)
@@ -389,7 +379,7 @@ class LdCenters : public ::testing::TestWithParam<center_case> {};
 TEST_P(LdCenters, CenterToSeventeenDigitsWithTheSamePeriod)
 {
     const auto& tc = GetParam();
-    const auto r = run_ld({tc.re, tc.im}, lines(static_cast<int>(tc.pages - 1),
+    const auto r = run_ld({tc.re, tc.im}, e2e::answers_after(tc.pages - 1,
                                                 std::to_string(tc.period) + "\n"));
     expect_exit(r, 0);
     EXPECT_EQ(r.err, "");

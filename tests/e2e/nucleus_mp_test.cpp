@@ -50,20 +50,10 @@ std::vector<row_text> rows_c_zero(long last)
     return rows;
 }
 
-std::string lines(long empty_lines, const std::string& last)
-{
-    return std::string(static_cast<std::size_t>(empty_lines), '\n') + last;
-}
-
 e2e::run_result run_mp(std::vector<std::string> words, std::string input,
                        double timeout_seconds = 60.0)
 {
-    e2e::run_request request;
-    request.program = program;
-    request.words = std::move(words);
-    request.input = std::move(input);
-    request.timeout_seconds = timeout_seconds;
-    return e2e::run(request);
+    return e2e::run({program, std::nullopt, std::move(words), std::move(input), timeout_seconds});
 }
 
 void expect_exit_zero(const e2e::run_result& r)
@@ -161,7 +151,7 @@ TEST_P(MpCenters, CenterAtThirtySevenDigitsWithTheSamePeriod)
 {
     const auto& tc = GetParam();
     const auto r =
-        run_mp({tc.re, tc.im}, lines(tc.pages - 1, std::to_string(tc.period) + "\n"));
+        run_mp({tc.re, tc.im}, e2e::answers_after(tc.pages - 1, std::to_string(tc.period) + "\n"));
     const auto rows = e2e::compute_mp_rows(tc.re, tc.im, tc.pages * rows_per_page);
     const std::string start = e2e::mp_number_text(tc.re, 37) + " " + e2e::mp_number_text(tc.im, 37);
     expect_out(banner + pager_text(rows, tc.pages, false) +
@@ -195,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
 // rather than from the reference computation.
 TEST(MpOrbit, RowsAroundPeriod304AreThoseOfTheHelpScreen)
 {
-    const auto r = run_mp({"-.31858988", ".62252567"}, lines(6, "304\n"));
+    const auto r = run_mp({"-.31858988", ".62252567"}, e2e::answers_after(6, "304\n"));
     expect_exit_zero(r);
     const std::string row303 =
         "\n303 -0.71341524036164634 0.4359148961300498622 4750.122208672411709559\n";

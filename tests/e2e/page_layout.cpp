@@ -21,6 +21,11 @@ std::string format(const char* fmt, ...)
     return s;
 }
 
+std::string answers_after(long empty_lines, const std::string& last)
+{
+    return std::string(static_cast<std::size_t>(empty_lines), '\n') + last;
+}
+
 std::string pager_text(const page_geometry& geometry, const std::vector<row_text>& rows,
                        long pages, bool trailing_header)
 {

@@ -14,6 +14,10 @@ namespace e2e {
 // own formats.
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// The answers of a user who presses ENTER at the first n prompts and then
+// types `last` (which brings its own newline, or none).
+std::string answers_after(long empty_lines, const std::string& last);
+
 struct page_geometry {
     long rows_per_page;         // the first page holds one row fewer
     std::string first_header;
