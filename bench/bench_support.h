@@ -20,6 +20,36 @@ inline double seconds_between(bench_clock::time_point a, bench_clock::time_point
     return std::chrono::duration<double>(b - a).count();
 }
 
+// Mean seconds per iteration of an edition's call and of its baseline.
+struct turn_times {
+    double edition = 0.0;
+    double baseline = 0.0;
+};
+
+// Runs the edition's call and then the baseline in every iteration, so
+// that a change of machine load or clock speed falls on both alike; the
+// benchmark's own (manual) time is the edition's.
+template <class Edition, class Baseline>
+turn_times time_in_turns(benchmark::State& state, Edition edition, Baseline baseline)
+{
+    turn_times t;
+    for (auto _ : state) {
+        const auto t0 = bench_clock::now();
+        auto r = edition();
+        benchmark::DoNotOptimize(r);
+        const auto t1 = bench_clock::now();
+        auto b = baseline();
+        benchmark::DoNotOptimize(b);
+        const auto t2 = bench_clock::now();
+        state.SetIterationTime(seconds_between(t0, t1));
+        t.edition += seconds_between(t0, t1);
+        t.baseline += seconds_between(t1, t2);
+    }
+    t.edition /= static_cast<double>(state.iterations());
+    t.baseline /= static_cast<double>(state.iterations());
+    return t;
+}
+
 // The start point as the edition's program reads it from the two words.
 template <class E>
 typename E::complex start_of(const start_point& s)

@@ -31,27 +31,12 @@ void solve_ld(benchmark::State& state, const start_point* point)
         return;
     }
 
-    // The two run in turns, so that a change of machine load or clock
-    // speed falls on both alike; the benchmark's time is the solver's.
-    double edition = 0.0;
-    double baseline = 0.0;
-    for (auto _ : state) {
-        const auto t0 = bench_clock::now();
-        ldcomplex r = solve_nucleus<ld_edition>(s.period, c);
-        benchmark::DoNotOptimize(r);
-        const auto t1 = bench_clock::now();
-        plain_ld_result b = plain_ld_solve(s.period, real(c), imag(c));
-        benchmark::DoNotOptimize(b);
-        const auto t2 = bench_clock::now();
-        state.SetIterationTime(seconds_between(t0, t1));
-        edition += seconds_between(t0, t1);
-        baseline += seconds_between(t1, t2);
-    }
-    baseline /= static_cast<double>(state.iterations());
-    edition /= static_cast<double>(state.iterations());
+    const turn_times t = time_in_turns(
+        state, [&] { return solve_nucleus<ld_edition>(s.period, c); },
+        [&] { return plain_ld_solve(s.period, real(c), imag(c)); });
     state.counters["newton_steps"] = steps;
-    state.counters["plain_s"] = baseline;
-    state.counters["ld_per_plain"] = edition / baseline;
+    state.counters["plain_s"] = t.baseline;
+    state.counters["ld_per_plain"] = t.edition / t.baseline;
 }
 
 // True when the two centers agree far beyond the 37 digits the report
@@ -85,23 +70,11 @@ void solve_mp(benchmark::State& state, const start_point* point)
         return;
     }
 
-    double edition = 0.0;
-    double baseline = 0.0;
-    for (auto _ : state) {
-        const auto t0 = bench_clock::now();
-        mpcomplex r = solve_nucleus<mp_edition>(s.period, c);
-        benchmark::DoNotOptimize(r);
-        const auto t1 = bench_clock::now();
-        int b = textbook.solve(s.period);
-        benchmark::DoNotOptimize(b);
-        const auto t2 = bench_clock::now();
-        state.SetIterationTime(seconds_between(t0, t1));
-        edition += seconds_between(t0, t1);
-        baseline += seconds_between(t1, t2);
-    }
-    const double n = static_cast<double>(state.iterations()) * steps;
-    const double edition_step = edition / n;
-    const double textbook_step = baseline / n;
+    const turn_times t = time_in_turns(
+        state, [&] { return solve_nucleus<mp_edition>(s.period, c); },
+        [&] { return textbook.solve(s.period); });
+    const double edition_step = t.edition / steps;
+    const double textbook_step = t.baseline / steps;
     state.counters["newton_steps"] = steps;
     state.counters["step_s"] = edition_step;
     state.counters["mpc_step_s"] = textbook_step;
