@@ -118,11 +118,8 @@ class LdHelpScreen : public ::testing::TestWithParam<const char*> {};
 // comes out as it is.
 TEST_P(LdHelpScreen, NoWordsWritesBannerAndTheWholeScreen)
 {
-    e2e::run_request request;
-    request.program = program;
-    request.argv0 = GetParam();
-    request.input = "304\n";  // never read
-    const auto r = e2e::run(request);
+    // Input is given but never read.
+    const auto r = e2e::run({program, std::string(GetParam()), {}, "304\n"});
 
     std::string expected = banner + "Usage: " + GetParam() + " realpart imagpart\n";
     for (const char* piece : help_after_usage) expected += piece;

@@ -77,11 +77,8 @@ class MpHelpScreen : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(MpHelpScreen, NoWordsWritesBannerAndTheWholeScreenWithoutFinalNewline)
 {
-    e2e::run_request request;
-    request.program = program;
-    request.argv0 = GetParam();
-    request.input = "304\n";  // never read
-    const auto r = e2e::run(request);
+    // Input is given but never read.
+    const auto r = e2e::run({program, std::string(GetParam()), {}, "304\n"});
 
     const std::string expected =
         banner +
