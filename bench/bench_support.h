@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cases.h"
+#include "edition_support.h"
 #include "ld_edition.h"
 #include "mp_edition.h"
 #include "solver.h"
@@ -52,9 +53,9 @@ turn_times time_in_turns(benchmark::State& state, Edition edition, Baseline base
 
 // The start point as the edition's program reads it from the two words.
 template <class E>
-typename E::complex start_of(const start_point& s)
+typename E::complex_type start_of(const start_point& s)
 {
-    return typename E::complex(E::word_to_real(s.re), E::word_to_real(s.im));
+    return complex_from<E>(s.re, s.im);
 }
 
 // Registers fn once for every start point, as "name/p<period>"; with
@@ -69,27 +70,16 @@ void register_for_start_points(const char* name, F fn, benchmark::TimeUnit unit,
     }
 }
 
-// An edition that counts its doublings of z: the solver makes one per
-// orbit step, so the count tells how many Newton steps a solve made.
-template <class E>
-struct counting_edition : E {
-    static inline long doublings = 0;
-    static typename E::complex twice(const typename E::complex& z)
-    {
-        ++doublings;
-        return E::twice(z);
-    }
-};
-
 // Newton steps that E's solver makes from s (the last one being the step
 // whose orbit passed the tolerance); 0 when it fails.
 template <class E>
-int newton_steps_of(const start_point& s, const typename E::complex& c, typename E::complex& center)
+int newton_steps_of(const start_point& s, const typename E::complex_type& c,
+                    typename E::complex_type& center)
 {
-    counting_edition<E>::doublings = 0;
-    center = solve_nucleus<counting_edition<E>>(s.period, c);
-    if (center == typename E::complex(0.0L)) return 0;
-    return static_cast<int>(counting_edition<E>::doublings / s.period);
+    counting<E>::reset();
+    center = solve_nucleus<counting<E>>(s.period, c);
+    if (center == typename E::complex_type(0.0L)) return 0;
+    return static_cast<int>(counting<E>::orbit_steps / s.period);
 }
 
 #endif

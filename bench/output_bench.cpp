@@ -88,7 +88,8 @@ template <class E, std::int32_t pages>
 struct paged : E {
     static constexpr std::int32_t page_limit = pages + 1;
     static inline long rows = 0;
-    static void write_row(std::int32_t k, const typename E::complex& z, const typename E::real& norm_p)
+    static void write_row(std::int32_t k, const typename E::complex_type& z,
+                          const typename E::real_type& norm_p)
     {
         ++rows;
         E::write_row(k, z, norm_p);
@@ -98,7 +99,7 @@ struct paged : E {
 template <class Pager>
 void pager(benchmark::State& state, const char* re, const char* im)
 {
-    const typename Pager::complex c(Pager::word_to_real(re), Pager::word_to_real(im));
+    const typename Pager::complex_type c(Pager::word_to_real(re), Pager::word_to_real(im));
     Pager::rows = 0;
     {
         console_to_null quiet;

@@ -85,7 +85,7 @@ template <class E>
 void check(benchmark::State& state, const start_point* point)
 {
     const start_point& s = *point;
-    const typename E::complex center = solve_nucleus<E>(s.period, start_of<E>(s));
+    const typename E::complex_type center = solve_nucleus<E>(s.period, start_of<E>(s));
     if (check_period<E>(center) != s.period) {
         state.SkipWithError("the check does not confirm the period");
         return;

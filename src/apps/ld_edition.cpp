@@ -76,9 +76,9 @@ void ld_edition::write_later_header()
     std::printf("%5s %20s %20s %25s\n", "k", "real(z[k])", "imag(z[k])", "norm(P[k])");
 }
 
-void ld_edition::write_row(std::int32_t k, const complex& z, const real& norm_p)
+void ld_edition::write_row(std::int32_t k, const complex_type& z, const real_type& norm_p)
 {
-    std::printf("%5ld %20.14Lf %20.14Lf %25.10Lf\n", static_cast<long>(k), ::real(z), ::imag(z), norm_p);
+    std::printf("%5ld %20.14Lf %20.14Lf %25.10Lf\n", static_cast<long>(k), real(z), imag(z), norm_p);
 }
 
 void ld_edition::write_prompt()
@@ -87,12 +87,12 @@ void ld_edition::write_prompt()
     std::fflush(stdout);
 }
 
-void ld_edition::write_report(const complex& c, std::int32_t typed_period, const complex& center,
-                              std::int32_t found_period)
+void ld_edition::write_report(const complex_type& c, std::int32_t typed_period,
+                              const complex_type& center, std::int32_t found_period)
 {
-    std::printf("Started with=(%21.18Lf %21.18Lf) period=%ld\n", ::real(c), ::imag(c),
+    std::printf("Started with=(%21.18Lf %21.18Lf) period=%ld\n", real(c), imag(c),
                 static_cast<long>(typed_period));
-    std::printf("Found center=(%21.18Lf %21.18Lf) period=%ld\n", ::real(center), ::imag(center),
+    std::printf("Found center=(%21.18Lf %21.18Lf) period=%ld\n", real(center), imag(center),
                 static_cast<long>(found_period));
     std::printf("Was that the one?\n");
 }

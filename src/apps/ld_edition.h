@@ -17,9 +17,10 @@
 // so no word can stop the program.
 long double ld_word_to_real(const char* word);
 
+// The members are those of the contract in edition.h.
 struct ld_edition {
-    using complex = ldcomplex;
-    using real = long double;
+    using complex_type = ldcomplex;
+    using real_type = long double;
 
     // Pager geometry: the first page holds one row fewer.
     static constexpr std::int32_t rows_per_page = 22;
@@ -35,21 +36,23 @@ struct ld_edition {
     // 1e2400 rounded to 53 bits with the extended exponent range.
     static long double overflow_bound() { return 0xC5BC467207322800p+7909L; }
 
-    static complex twice(const complex& z) { return complex(2.0L) * z; }
+    static complex_type twice(const complex_type& z) { return complex_type(2.0L) * z; }
+    static bool norm_greater(const complex_type& z, real_type b) { return norm(z) > b; }
+    static bool norm_less(const complex_type& z, real_type b) { return norm(z) < b; }
 
     static void write_banner();
-    static real word_to_real(const char* word) { return ld_word_to_real(word); }
+    static real_type word_to_real(const char* word) { return ld_word_to_real(word); }
 
     static void write_first_header();
     static void write_later_header();
-    static void write_row(std::int32_t k, const complex& z, const real& norm_p);
+    static void write_row(std::int32_t k, const complex_type& z, const real_type& norm_p);
     static void write_prompt();
 
     static void report_orbit_too_big() {}
     static void report_out_of_steps() {}
 
-    static void write_report(const complex& c, std::int32_t typed_period, const complex& center,
-                             std::int32_t found_period);
+    static void write_report(const complex_type& c, std::int32_t typed_period,
+                             const complex_type& center, std::int32_t found_period);
 
     static const std::array<const char*, 20>& help_pieces() { return ld_help_pieces; }
     static void write_help_piece(const char* piece, const char* program_path);

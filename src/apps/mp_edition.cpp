@@ -33,11 +33,11 @@ void mp_edition::write_first_header() { std::cout << header; }
 
 void mp_edition::write_later_header() { std::cout << header; }
 
-void mp_edition::write_row(std::int32_t k, const complex& z, const real& norm_p)
+void mp_edition::write_row(std::int32_t k, const complex_type& z, const real_type& norm_p)
 {
     std::ostream& out = std::cout;
-    const mpreal re = ::real(z);
-    const mpreal im = ::imag(z);
+    const mpreal re = real(z);
+    const mpreal im = imag(z);
     out << k << ' ';
     out.precision(coordinate_precision(re));
     out << re << ' ';
@@ -56,23 +56,23 @@ void mp_edition::report_orbit_too_big() { std::cout << "normz too big\n"; }
 
 void mp_edition::report_out_of_steps() { std::cout << "Need more iterations\n"; }
 
-void mp_edition::write_report(const complex& c, std::int32_t typed_period, const complex& center,
-                              std::int32_t found_period)
+void mp_edition::write_report(const complex_type& c, std::int32_t typed_period,
+                              const complex_type& center, std::int32_t found_period)
 {
     std::ostream& out = std::cout;
     out << "Started with=(\n";
     out.precision(37);
-    out << ::real(c);
+    out << real(c);
     out << " ";
     out.precision(37);
-    out << ::imag(c);
+    out << imag(c);
     out << "\n) period=" << typed_period << "\n";
     out << "Found period " << found_period << " center=\n";
     out.precision(37);
-    out << ::real(center);
+    out << real(center);
     out << " ";
     out.precision(37);
-    out << ::imag(center);
+    out << imag(center);
     out << "\n";
     out << "Was that the one?\n";
     out.flush();

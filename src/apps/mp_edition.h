@@ -8,9 +8,10 @@
 #include "help_texts.h"
 #include "mfloat.h"
 
+// The members are those of the contract in edition.h.
 struct mp_edition {
-    using complex = mpcomplex;
-    using real = mpreal;
+    using complex_type = mpcomplex;
+    using real_type = mpreal;
 
     static constexpr std::int32_t rows_per_page = 45;
     static constexpr std::int32_t page_limit = 2222;
@@ -26,21 +27,23 @@ struct mp_edition {
     // 10^4932: beyond the extended range, so it is made from its text.
     static mpreal overflow_bound() { return mpreal("1.e4932", 7); }
 
-    static complex twice(const complex& z) { return 2 * z; }
+    static complex_type twice(const complex_type& z) { return 2 * z; }
+    static bool norm_greater(const complex_type& z, const real_type& b) { return norm(z) > b; }
+    static bool norm_less(const complex_type& z, const real_type& b) { return norm(z) < b; }
 
     static void write_banner();
-    static real word_to_real(const char* word);
+    static real_type word_to_real(const char* word);
 
     static void write_first_header();
     static void write_later_header();
-    static void write_row(std::int32_t k, const complex& z, const real& norm_p);
+    static void write_row(std::int32_t k, const complex_type& z, const real_type& norm_p);
     static void write_prompt();
 
     static void report_orbit_too_big();
     static void report_out_of_steps();
 
-    static void write_report(const complex& c, std::int32_t typed_period, const complex& center,
-                             std::int32_t found_period);
+    static void write_report(const complex_type& c, std::int32_t typed_period,
+                             const complex_type& center, std::int32_t found_period);
 
     static const std::array<const char*, 22>& help_pieces() { return mp_help_pieces; }
     static void write_help_piece(const char* piece, const char* program_path);

@@ -5,24 +5,25 @@
 
 #include <cstdint>
 
-template <class E>
-std::int32_t check_period(typename E::complex c)
-{
-    using complex = typename E::complex;
-    using real = typename E::real;
+#include "edition.h"
 
-    complex z(real(0.0L), real(0.0L));
-    complex P(real(1.0L), real(0.0L));
+template <class E>
+std::int32_t check_period(typename E::complex_type c)
+{
+    static_assert(edition_check_ok<E>());
+    using complex_type = typename E::complex_type;
+    using real_type = typename E::real_type;
+
+    complex_type z(real_type(0.0L), real_type(0.0L));
+    complex_type P(real_type(1.0L), real_type(0.0L));
     for (std::int32_t k = 1; k < E::check_steps; ++k) {
         z = z * z + c;
         P *= E::twice(z);
-        const real norm_z = norm(z);
-        const real norm_p = norm(P);
         // Escape is tested first: a tiny multiplier on an escaping step
         // is no evidence of a cycle.
-        if (norm_z > real(E::escape_bound)) return 0;
-        if (norm_p < real(E::multiplier_threshold)) return k;
-        if (norm_z < real(E::orbit_threshold)) return k;
+        if (E::norm_greater(z, real_type(E::escape_bound))) return 0;
+        if (E::norm_less(P, real_type(E::multiplier_threshold))) return k;
+        if (E::norm_less(z, real_type(E::orbit_threshold))) return k;
     }
     return 0;
 }

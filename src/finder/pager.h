@@ -7,19 +7,20 @@
 #include <cstdio>
 
 #include "answer.h"
+#include "edition.h"
 
 // E is an edition: it supplies the number types, the page geometry, the
 // escape bound and how headers, rows and the prompt are written.
 template <class E>
-std::int32_t run_orbit_pager(typename E::complex c)
+std::int32_t run_orbit_pager(typename E::complex_type c)
 {
-    using complex = typename E::complex;
-    using real = typename E::real;
+    static_assert(edition_pager_ok<E>());
+    using complex_type = typename E::complex_type;
+    using real_type = typename E::real_type;
 
-    complex z(real(0.0L), real(0.0L));
-    complex P(real(1.0L), real(0.0L));
-    real norm_z(0.0L);
-    real norm_p(0.0L);
+    complex_type z(real_type(0.0L), real_type(0.0L));
+    complex_type P(real_type(1.0L), real_type(0.0L));
+    bool escaped = false;
     std::int32_t k = 1;
     std::int32_t page = 1;
 
@@ -28,11 +29,11 @@ std::int32_t run_orbit_pager(typename E::complex c)
         while (k < page * E::rows_per_page) {
             z = z * z + c;
             P *= E::twice(z);
-            norm_z = norm(z);
-            norm_p = norm(P);
+            const real_type norm_p = norm(P);
             E::write_row(k, z, norm_p);
             // A norm of exactly 4 (|z| = 2) has not escaped yet.
-            if (norm_z > real(E::escape_bound)) break;
+            escaped = E::norm_greater(z, real_type(E::escape_bound));
+            if (escaped) break;
             ++k;
         }
         E::write_prompt();
@@ -41,7 +42,7 @@ std::int32_t run_orbit_pager(typename E::complex c)
         // better than the orbit of the start point, as for a point just
         // outside its component.
         if (answer != 0) return answer;
-        if (norm_z > real(E::escape_bound)) return 0;
+        if (escaped) return 0;
         E::write_later_header();
         ++page;
     }

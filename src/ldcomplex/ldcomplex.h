@@ -42,10 +42,6 @@ private:
     long double y;  // imaginary part
 };
 
-// Also declared here so that qualified calls (::real(z)) find them.
-long double real(const ldcomplex& z);
-long double imag(const ldcomplex& z);
-
 // Parts, magnitude and angle.
 inline long double norm(const ldcomplex& z);  // x*x + y*y, no square root
 inline long double abs(const ldcomplex& z);   // sqrtl(norm(z))

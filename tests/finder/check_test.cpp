@@ -17,7 +17,7 @@ class Check : public ::testing::Test {
 protected:
     using spy = counting<E>;
 
-    std::int32_t check(const typename E::complex& c)
+    std::int32_t check(const typename E::complex_type& c)
     {
         spy::reset();
         std::feclearexcept(FE_ALL_EXCEPT);

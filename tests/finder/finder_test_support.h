@@ -1,6 +1,6 @@
-// Helpers shared by the stage tests of both editions: an edition that counts
-// what the stages ask of it, number comparisons that only use the strict
-// comparisons both real types have, and the reference centers.
+// Helpers shared by the stage tests of both editions: number comparisons
+// that only use the strict comparisons both real types have, and the
+// reference centers (the counting edition is in edition_support.h).
 #ifndef FINDER_TEST_SUPPORT_H
 #define FINDER_TEST_SUPPORT_H
 
@@ -15,40 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include "edition_support.h"
 #include "ld_edition.h"
 #include "mp_edition.h"
-
-// An edition that behaves exactly like E but counts the orbit steps (every
-// orbit step of the solver and of the check forms 2z exactly once) and the
-// two failure reports of the solver.  The counts tell apart results that
-// are equal but reached in different ways, e.g. an escape at the first or
-// at the second step, or which guard of the solver stopped it.
-template <class E>
-struct counting : E {
-    using complex = typename E::complex;
-
-    static inline long orbit_steps = 0;
-    static inline int orbit_reports = 0;
-    static inline int step_reports = 0;
-
-    static void reset() { orbit_steps = 0, orbit_reports = 0, step_reports = 0; }
-
-    static complex twice(const complex& z)
-    {
-        ++orbit_steps;
-        return E::twice(z);
-    }
-    static void report_orbit_too_big()
-    {
-        ++orbit_reports;
-        E::report_orbit_too_big();
-    }
-    static void report_out_of_steps()
-    {
-        ++step_reports;
-        E::report_out_of_steps();
-    }
-};
 
 // Exact equality by the strict comparisons alone (the only ones every real
 // type of the finder offers).
@@ -58,14 +27,6 @@ bool same_value(const R& a, const R& b)
     return !(a < b) && !(b < a);
 }
 inline bool same_value(long double a, long double b) { return a == b; }
-
-// A complex value of edition E from two decimal texts, converted the way the
-// program converts its command-line words.
-template <class E>
-typename E::complex complex_from(const char* re, const char* im)
-{
-    return typename E::complex(E::word_to_real(re), E::word_to_real(im));
-}
 
 // Whether `got` agrees with the decimal `reference` to `digits` significant
 // digits: |got - reference| < half a unit in the digits-th place.

@@ -16,17 +16,17 @@ template <class E>
 class Solver : public ::testing::Test {
 protected:
     using spy = counting<E>;
-    using complex = typename E::complex;
+    using complex_type = typename E::complex_type;
 
     // Runs the solver on the counting edition and keeps what it wrote.  In
     // the long-double edition it must also raise none of the exceptions the
     // program traps.
-    complex solve(std::int32_t p, const complex& c)
+    complex_type solve(std::int32_t p, const complex_type& c)
     {
         spy::reset();
         std::feclearexcept(FE_ALL_EXCEPT);
         ::testing::internal::CaptureStdout();
-        const complex w = solve_nucleus<spy>(p, c);
+        const complex_type w = solve_nucleus<spy>(p, c);
         written = ::testing::internal::GetCapturedStdout();
         if (std::is_same_v<E, ld_edition>) {
             EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_OVERFLOW | FE_DIVBYZERO), 0);

@@ -157,7 +157,7 @@ TEST(mpcomplex_ops, construction_and_parts)
     const mpcomplex one(1.0L);
     EXPECT_TRUE(real(one) == mpreal(1.0L) && imag(one) == mpreal(0.0L));
     const mpcomplex z(mpreal(-0.5L), mpreal(0.25L));
-    EXPECT_TRUE(::real(z) == mpreal(-0.5L) && ::imag(z) == mpreal(0.25L));
+    EXPECT_TRUE(real(z) == mpreal(-0.5L) && imag(z) == mpreal(0.25L));
 }
 
 TEST(mpcomplex_ops, exact_small_cases)

@@ -1,0 +1,231 @@
+// What an edition is: the one contract between the stages of the period
+// finder (pager.h, solver.h, check.h, help.h, driver.h and the stages of
+// nucleus-find) and the number types and texts of one program.
+//
+// An edition is a struct with static members only.  Each stage is a
+// template over it and names the parts of this contract that it uses; the
+// checks below turn a missing or mistyped member into one clear message at
+// the stage that needs it, instead of a page of template errors.  To add an
+// edition, give it the members of the parts its programs use (every part,
+// for a program run by run_finder) and pass it to the stages.
+//
+// Numbers (every stage):
+//   real_type      a real number: constructible from long double (exactly,
+//                  for every value the contract passes), copyable, with the
+//                  strict comparisons < and >.
+//   complex_type   a complex number of two real_type parts: constructible
+//                  from (real_type, real_type) and from one long double
+//                  (imaginary part 0), copyable; +, *, / and the in-place
+//                  *= and -=; the free functions real(z) and imag(z) (the
+//                  parts), norm(z) (re^2 + im^2, as a real_type) and abs(z)
+//                  (its square root), found by argument-dependent lookup;
+//                  == compares both parts.
+//   twice(z)       2z, exactly, for every finite z (the factor of the
+//                  multiplier and of the derivative).
+//   norm_greater(z, b), norm_less(z, b)
+//                  norm(z) > b and norm(z) < b, both strict.  They give the
+//                  very answer of the comparison; an edition may only decide
+//                  it faster (from the exponents of the parts, say).
+//
+// Pager (pager.h):
+//   rows_per_page, page_limit   int32: rows of a page (the first has one
+//                  fewer); pages shown while page < page_limit.
+//   escape_bound   long double: |z|^2 above it has escaped.
+//   write_first_header(), write_later_header(), write_row(k, z, norm_p),
+//   write_prompt() the pager's output; write_prompt makes the prompt
+//                  visible before the answer is read.
+//
+// Solver (solver.h):
+//   newton_steps   int32: Newton steps before giving up.
+//   tolerance      long double: |z_p| below it ends the solve.
+//   overflow_bound()  real_type: the guards' bound on |z|^2 and |dz/dc|^2.
+//   report_orbit_too_big(), report_out_of_steps()
+//                  called once just before the solver gives up because the
+//                  orbit grew past the bound or the steps ran out.
+//
+// Check (check.h):
+//   check_steps    int32: steps tried while k < check_steps.
+//   escape_bound   as for the pager.
+//   multiplier_threshold, orbit_threshold
+//                  long double: |P|^2 or |z|^2 below them is a cycle.
+//
+// Driver and help (driver.h, help.h):
+//   write_banner(), word_to_real(word), write_report(c, typed, center,
+//   found), help_pieces() (a range of const char*), write_help_piece(piece,
+//   program_path).
+#ifndef FINDER_EDITION_H
+#define FINDER_EDITION_H
+
+#include <cstdint>
+#include <iterator>
+#include <type_traits>
+#include <utility>
+
+namespace edition_detail {
+
+template <class, class = void>
+struct has_numbers : std::false_type {};
+template <class E>
+struct has_numbers<E, std::void_t<typename E::real_type, typename E::complex_type>> : std::true_type {};
+
+template <class T>
+using real_ops = decltype(T(0.0L), std::declval<const T&>() < std::declval<const T&>(),
+                          std::declval<const T&>() > std::declval<const T&>());
+template <class, class = void>
+struct has_real_ops : std::false_type {};
+template <class T>
+struct has_real_ops<T, std::void_t<real_ops<T>>> : std::true_type {};
+
+template <class C, class R>
+using complex_ops =
+    decltype(C(std::declval<R>(), std::declval<R>()), C(0.0L),
+             std::declval<const C&>() + std::declval<const C&>(),
+             std::declval<const C&>() * std::declval<const C&>(),
+             std::declval<const C&>() / std::declval<const C&>(),
+             std::declval<C&>() *= std::declval<const C&>(),
+             std::declval<C&>() -= std::declval<const C&>(),
+             std::declval<const C&>() == std::declval<const C&>());
+template <class, class, class = void>
+struct has_complex_ops : std::false_type {};
+template <class C, class R>
+struct has_complex_ops<C, R, std::void_t<complex_ops<C, R>>> : std::true_type {};
+
+template <class C, class R>
+using complex_functions =
+    std::enable_if_t<std::is_convertible_v<decltype(norm(std::declval<const C&>())), R> &&
+                     std::is_convertible_v<decltype(abs(std::declval<const C&>())), R> &&
+                     std::is_convertible_v<decltype(real(std::declval<const C&>())), R> &&
+                     std::is_convertible_v<decltype(imag(std::declval<const C&>())), R>>;
+template <class, class, class = void>
+struct has_complex_functions : std::false_type {};
+template <class C, class R>
+struct has_complex_functions<C, R, std::void_t<complex_functions<C, R>>> : std::true_type {};
+
+template <class E>
+using number_members =
+    std::enable_if_t<std::is_same_v<decltype(E::twice(std::declval<const typename E::complex_type&>())),
+                                    typename E::complex_type> &&
+                     std::is_same_v<decltype(E::norm_greater(std::declval<const typename E::complex_type&>(),
+                                                             std::declval<const typename E::real_type&>())),
+                                    bool> &&
+                     std::is_same_v<decltype(E::norm_less(std::declval<const typename E::complex_type&>(),
+                                                          std::declval<const typename E::real_type&>())),
+                                    bool>>;
+template <class, class = void>
+struct has_number_members : std::false_type {};
+template <class E>
+struct has_number_members<E, std::void_t<number_members<E>>> : std::true_type {};
+
+template <class T>
+constexpr bool is_int32_constant = std::is_same_v<std::remove_cv_t<T>, std::int32_t>;
+template <class T>
+constexpr bool is_ld_constant = std::is_same_v<std::remove_cv_t<T>, long double>;
+
+template <class E>
+using pager_members = std::enable_if_t<
+    is_int32_constant<decltype(E::rows_per_page)> && is_int32_constant<decltype(E::page_limit)> &&
+    is_ld_constant<decltype(E::escape_bound)>,
+    decltype(E::write_first_header(), E::write_later_header(),
+             E::write_row(std::int32_t{}, std::declval<const typename E::complex_type&>(),
+                          std::declval<const typename E::real_type&>()),
+             E::write_prompt())>;
+template <class, class = void>
+struct has_pager_members : std::false_type {};
+template <class E>
+struct has_pager_members<E, std::void_t<pager_members<E>>> : std::true_type {};
+
+template <class E>
+using solver_members = std::enable_if_t<
+    is_int32_constant<decltype(E::newton_steps)> && is_ld_constant<decltype(E::tolerance)> &&
+        std::is_convertible_v<decltype(E::overflow_bound()), typename E::real_type>,
+    decltype(E::report_orbit_too_big(), E::report_out_of_steps())>;
+template <class, class = void>
+struct has_solver_members : std::false_type {};
+template <class E>
+struct has_solver_members<E, std::void_t<solver_members<E>>> : std::true_type {};
+
+template <class E>
+using check_members = std::enable_if_t<
+    is_int32_constant<decltype(E::check_steps)> && is_ld_constant<decltype(E::escape_bound)> &&
+    is_ld_constant<decltype(E::multiplier_threshold)> && is_ld_constant<decltype(E::orbit_threshold)>>;
+template <class, class = void>
+struct has_check_members : std::false_type {};
+template <class E>
+struct has_check_members<E, std::void_t<check_members<E>>> : std::true_type {};
+
+template <class E>
+using driver_members =
+    decltype(typename E::real_type(E::word_to_real(std::declval<const char*>())), E::write_banner(),
+             E::write_report(std::declval<const typename E::complex_type&>(), std::int32_t{},
+                             std::declval<const typename E::complex_type&>(), std::int32_t{}),
+             E::write_help_piece(std::declval<const char*>(), std::declval<const char*>()),
+             static_cast<const char*>(*std::begin(E::help_pieces())));
+template <class, class = void>
+struct has_driver_members : std::false_type {};
+template <class E>
+struct has_driver_members<E, std::void_t<driver_members<E>>> : std::true_type {};
+
+}  // namespace edition_detail
+
+// The number part of the contract; every stage checks it.
+template <class E>
+constexpr bool edition_numbers_ok()
+{
+    using namespace edition_detail;
+    static_assert(has_numbers<E>::value,
+                  "an edition names its number types: using real_type = ...; using complex_type = ...;");
+    if constexpr (has_numbers<E>::value) {
+        using R = typename E::real_type;
+        using C = typename E::complex_type;
+        static_assert(has_real_ops<R>::value,
+                      "E::real_type needs construction from long double and the strict < and >");
+        static_assert(has_complex_ops<C, R>::value,
+                      "E::complex_type needs construction from (real_type, real_type) and from long "
+                      "double, +, *, /, *=, -= and ==");
+        static_assert(has_complex_functions<C, R>::value,
+                      "E::complex_type needs real(z), imag(z), norm(z) and abs(z) giving real_type, "
+                      "found by argument-dependent lookup");
+        static_assert(has_number_members<E>::value,
+                      "an edition needs static complex_type twice(const complex_type&) and static bool "
+                      "norm_greater/norm_less(const complex_type&, const real_type&)");
+    }
+    return true;
+}
+
+template <class E>
+constexpr bool edition_pager_ok()
+{
+    static_assert(edition_detail::has_pager_members<E>::value,
+                  "the pager needs int32 rows_per_page and page_limit, long double escape_bound, and "
+                  "write_first_header(), write_later_header(), write_row(k, z, norm_p), write_prompt()");
+    return edition_numbers_ok<E>();
+}
+
+template <class E>
+constexpr bool edition_solver_ok()
+{
+    static_assert(edition_detail::has_solver_members<E>::value,
+                  "the solver needs int32 newton_steps, long double tolerance, overflow_bound() giving "
+                  "real_type, report_orbit_too_big() and report_out_of_steps()");
+    return edition_numbers_ok<E>();
+}
+
+template <class E>
+constexpr bool edition_check_ok()
+{
+    static_assert(edition_detail::has_check_members<E>::value,
+                  "the check needs int32 check_steps and long double escape_bound, "
+                  "multiplier_threshold and orbit_threshold");
+    return edition_numbers_ok<E>();
+}
+
+template <class E>
+constexpr bool edition_driver_ok()
+{
+    static_assert(edition_detail::has_driver_members<E>::value,
+                  "the driver needs word_to_real(const char*), write_banner(), write_report(c, typed, "
+                  "center, found), help_pieces() and write_help_piece(piece, program_path)");
+    return edition_numbers_ok<E>();
+}
+
+#endif
