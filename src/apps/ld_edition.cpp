@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "output_guard.h"
+
 namespace {
 
 bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
@@ -84,7 +86,7 @@ void ld_edition::write_row(std::int32_t k, const complex_type& z, const real_typ
 void ld_edition::write_prompt()
 {
     std::printf("See a period? What is it? (Press ENTER to keep going.)");
-    std::fflush(stdout);
+    flush_output();
 }
 
 void ld_edition::write_report(const complex_type& c, std::int32_t typed_period,

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "output_guard.h"
+
 // Everything after the banner goes through std::cout.  The stream stays
 // synchronised with C stdio, so the banner (written with printf) and the
 // stream output share one buffer and cannot overtake each other.
@@ -11,7 +13,7 @@
 void mp_edition::write_banner()
 {
     std::printf("\nVorelka, Ver 1.3M, May 19, 1997\n");
-    std::fflush(stdout);
+    flush_output();
 }
 
 mpreal mp_edition::word_to_real(const char* word)
@@ -49,7 +51,8 @@ void mp_edition::write_row(std::int32_t k, const complex_type& z, const real_typ
 
 void mp_edition::write_prompt()
 {
-    std::cout << "See a period? What is it? (Press ENTER to keep going.)" << std::flush;
+    std::cout << "See a period? What is it? (Press ENTER to keep going.)";
+    flush_output();
 }
 
 void mp_edition::report_orbit_too_big() { std::cout << "normz too big\n"; }
@@ -75,11 +78,11 @@ void mp_edition::write_report(const complex_type& c, std::int32_t typed_period,
     out << imag(center);
     out << "\n";
     out << "Was that the one?\n";
-    out.flush();
+    flush_output();
 }
 
 void mp_edition::write_help_piece(const char* piece, const char* program_path)
 {
     std::cout << (piece != help_program_path ? piece : program_path);
-    std::cout.flush();
+    flush_output();
 }

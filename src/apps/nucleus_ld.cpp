@@ -3,9 +3,11 @@
 #include "driver.h"
 #include "fp_traps.h"
 #include "ld_edition.h"
+#include "output_guard.h"
 
 int main(int argc, char** argv)
 {
+    set_program_name("nucleus-ld");
     install_fp_traps();
-    return run_finder<ld_edition>(argc, argv);
+    return finish_output(run_finder<ld_edition>(argc, argv));
 }

@@ -1,6 +1,9 @@
 #include "answer.h"
 
+#include <cerrno>
 #include <limits>
+
+#include "output_guard.h"
 
 std::int32_t answer_value(const char* text, std::size_t length)
 {
@@ -32,10 +35,14 @@ std::int32_t read_answer(std::FILE* in)
     char line[answer_line_size];
     std::size_t length = 0;
     int ch;
+    errno = 0;
     while ((ch = std::getc(in)) != EOF && ch != '\n') {
         // Keep room for the terminator, as the line buffer always has.
         if (length < answer_line_size - 1) line[length++] = static_cast<char>(ch);
     }
+    // The end of input means "keep going"; a failing read does not: an
+    // input that cannot be read must not page silently through the orbit.
+    if (ch == EOF && std::ferror(in)) fail_read(errno != 0 ? errno : EIO);
     line[length] = '\0';
     // A NUL typed into the line ends the text the way it ends a C string.
     std::size_t text_length = 0;

@@ -21,7 +21,8 @@ std::int32_t answer_value(const char* text, std::size_t length);
 
 // Reads one line from `in` (the newline is not kept) and returns its value
 // by the rule above.  At end of input with nothing read the answer is 0; a
-// last line without a newline still counts.
+// last line without a newline still counts.  A read error ends the program
+// through fail_read (output_guard.h).
 std::int32_t read_answer(std::FILE* in);
 
 #endif
