@@ -24,7 +24,15 @@ const char* name_of_program = "nucleus";
 
 }  // namespace
 
-void set_program_name(const char* name) { name_of_program = name; }
+void set_program_name(const char* name)
+{
+    name_of_program = name;
+    // exit() flushes standard output after the handlers have run and keeps
+    // quiet about a failure; flushing here first lets fail_write speak.
+    // _Exit from a handler is allowed (it runs no further handlers).
+    static const bool checked_at_exit = std::atexit(flush_output) == 0;
+    (void)checked_at_exit;
+}
 
 const char* program_name() { return name_of_program; }
 

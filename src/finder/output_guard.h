@@ -7,7 +7,10 @@
 #define FINDER_OUTPUT_GUARD_H
 
 // The name that the messages below begin with ("nucleus-ld: ...").  Each
-// program sets it first thing in main.
+// program sets it first thing in main.  From then on an end through exit()
+// from anywhere else (the default divide hook of the complex type ends the
+// program that way, after its message) checks standard output as well:
+// a write that fails there ends the program through fail_write.
 void set_program_name(const char* name);
 const char* program_name();
 

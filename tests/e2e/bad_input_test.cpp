@@ -1,21 +1,27 @@
 // Odd and hostile input to both programs, run as a user would run them:
 // answer lines that are no plain integer, input that ends early, words that
-// are no plain number or lie outside the range of the number type, and a
-// program path holding '%' and blanks. Every case states the whole run: the
-// bytes on standard output (all of them, so nothing written before a bad
-// answer or an abnormal end may go missing), standard error and the exit
-// status.
+// are no plain number or lie outside the range of the number type, a
+// program path holding '%' and blanks, and standard streams that fail. Every
+// case states the whole run: the bytes on standard output (all of them, so
+// nothing written before a bad answer or an abnormal end may go missing),
+// standard error and the exit status.
 //
 // Expected texts are built from the programs' formats and from values
 // computed apart from them: the orbit rows and printed numbers come from the
-// MPFR references, the largest value of the kit from its documented bounds.
+// MPFR references, the largest value of the kit from its documented bounds,
+// the reasons of the I/O messages from strerror.
 #include <gtest/gtest.h>
 #include <gmp.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -32,6 +38,15 @@ using namespace std::string_literals;
 
 enum class edition { ld, mp };
 
+// Where standard output goes in a case.
+enum class sink {
+    pipe,           // captured, as in a pipeline
+    full_device,    // /dev/full: every write fails with ENOSPC
+    closed,         // ">&-": every write fails with EBADF
+    reader_gone,    // a pipe nobody reads any more
+    limited_file,   // a file that may grow to size_limit bytes, then EFBIG
+};
+
 struct bad_input_case {
     std::string name;
     edition program;
@@ -42,6 +57,10 @@ struct bad_input_case {
     std::optional<std::string> out_tail;   // and ends with this; unset: the head is all of it
     std::string err;
     std::string path;   // executed: the built program, or a copy of it made there for the run
+    sink out_to = sink::pipe;
+    long long size_limit = 0;      // for sink::limited_file; out_head is what the file holds
+    bool input_directory = false;  // standard input is the directory "/" instead of `input`
+    int term_signal = 0;           // the signal that ends the run (then status is -1)
 };
 
 // Failure messages name the case instead of dumping a megabyte of input.
@@ -266,6 +285,77 @@ void mp_word_cases(std::vector<bad_input_case>& t)
                                               "0 0")));
 }
 
+std::string program_name(edition e) { return e == edition::ld ? "nucleus-ld" : "nucleus-mp"; }
+
+// The messages of a failing standard stream name the program by its fixed
+// name, whatever the path it was started from.
+std::string write_error(edition e, int error)
+{
+    return program_name(e) + ": write error: " + std::strerror(error) + "\n";
+}
+
+std::string read_error(edition e, int error)
+{
+    return program_name(e) + ": cannot read standard input: " + std::strerror(error) + "\n";
+}
+
+bad_input_case io_case(edition e, const char* name, std::vector<std::string> words,
+                       std::string input, sink out_to, int error)
+{
+    bad_input_case c = make(e, name, std::move(words), std::move(input), 2, "");
+    c.out_to = out_to;
+    c.err = write_error(e, error);
+    return c;
+}
+
+// The answers that reach the report of the period-304 component.
+const std::string answers_for_304 = e2e::answers_after(13, "304\n");
+
+// A standard stream that fails ends the run at once with its message and
+// status 2; nothing of the output is ever passed off as written. The end of
+// input is no failure (see InputEndsAtTheFirstPrompt), and a reader that
+// went away ends the program by SIGPIPE, quietly, as for any filter.
+void io_cases(std::vector<bad_input_case>& t)
+{
+    for (edition e : {edition::ld, edition::mp}) {
+        // Each of these would otherwise run on: the help screen to its end,
+        // the empty input through all pages, the answers to the report.
+        t.push_back(io_case(e, "HelpScreenToFullDevice", {}, "", sink::full_device, ENOSPC));
+        t.push_back(io_case(e, "PagesToFullDevice", {"0", "0"}, "", sink::full_device, ENOSPC));
+        t.push_back(io_case(e, "ReportToFullDevice", {"-.31858988", ".62252567"}, answers_for_304,
+                            sink::full_device, ENOSPC));
+        t.push_back(io_case(e, "HelpScreenStdoutClosed", {}, "", sink::closed, EBADF));
+        t.push_back(io_case(e, "PagesStdoutClosed", {"0", "0"}, "", sink::closed, EBADF));
+        // The first page fits, the report does not: the bytes before the
+        // failure stay in the file, the rest is reported missing.
+        const std::string first_page = banner(e) + pager(e, "0", "0", 1);
+        bad_input_case report = io_case(e, "ReportPastTheFileSizeLimit", {"0", "0"}, "1\n",
+                                        sink::limited_file, EFBIG);
+        report.out_head = first_page;
+        report.size_limit = static_cast<long long>(first_page.size());
+        t.push_back(report);
+        // A directory gives EISDIR at the first read, which must not count
+        // as the end of input (that would page through the whole orbit).
+        bad_input_case directory = make(e, "StdinIsADirectory", {"0.1", "0.1"}, "", 2,
+                                        banner(e) + pager(e, "0.1", "0.1", 1));
+        directory.input_directory = true;
+        directory.err = read_error(e, EISDIR);
+        t.push_back(directory);
+        bad_input_case gone = make(e, "ReaderGoneEndsBySigpipe", {"0", "0"}, "", -1, "");
+        gone.out_to = sink::reader_gone;
+        gone.term_signal = SIGPIPE;
+        t.push_back(gone);
+    }
+    // The message of the divide hook is the last output, written on the way
+    // out through exit(): its failure is reported too, and wins over status 1.
+    const std::string first_page = banner(edition::ld) + pager(edition::ld, "0", "0", 1);
+    bad_input_case divide = io_case(edition::ld, "DivideMessagePastTheFileSizeLimit", {"0", "0"},
+                                    "-1\n", sink::limited_file, EFBIG);
+    divide.out_head = first_page;
+    divide.size_limit = static_cast<long long>(first_page.size());
+    t.push_back(divide);
+}
+
 // A program path that a printf-style format would misread, with blanks
 // that a shell would split: the help screen's usage line shows it as it
 // is, and a normal run from there is the same as from anywhere else.
@@ -290,6 +380,10 @@ void path_cases(std::vector<bad_input_case>& t)
                                   banner(e) + pager(e, "1", "0", 1));
         run.path = path;
         t.push_back(run);
+        bad_input_case full =
+            io_case(e, "OddPathWriteErrorNamesTheProgram", {}, "", sink::full_device, ENOSPC);
+        full.path = path;
+        t.push_back(full);
     }
 }
 
@@ -299,6 +393,7 @@ std::vector<bad_input_case> all_cases()
     answer_cases(t);
     ld_word_cases(t);
     mp_word_cases(t);
+    io_cases(t);
     path_cases(t);
     return t;
 }
@@ -328,19 +423,58 @@ private:
 
 class BadInput : public ::testing::TestWithParam<bad_input_case> {};
 
+// The file a limited_file case writes its output to, removed after the run.
+class output_file {
+public:
+    explicit output_file(const bad_input_case& c)
+        : path_(::testing::TempDir() + "bad-input-" + std::to_string(::getpid()) + "-" + c.name)
+    {
+    }
+    ~output_file() { std::remove(path_.c_str()); }
+    output_file(const output_file&) = delete;
+    output_file& operator=(const output_file&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string contents() const
+    {
+        std::ifstream in(path_, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+private:
+    std::string path_;
+};
+
 TEST_P(BadInput, WholeRunAsStated)
 {
     const auto& tc = GetParam();
     program_copy copy(tc);
+    output_file file(tc);
     e2e::run_request request;
     request.program = tc.path;
     request.words = tc.words;
     request.input = tc.input;
     request.timeout_seconds = 60.0;
-    const auto r = e2e::run(request);
+    if (tc.input_directory) request.input_path = "/";
+    switch (tc.out_to) {
+    case sink::pipe: break;
+    case sink::full_device:
+        request.output = e2e::output_kind::file;
+        request.output_path = "/dev/full";
+        break;
+    case sink::closed: request.output = e2e::output_kind::closed; break;
+    case sink::reader_gone: request.output = e2e::output_kind::reader_gone; break;
+    case sink::limited_file:
+        request.output = e2e::output_kind::file;
+        request.output_path = file.path();
+        request.file_size_limit = tc.size_limit;
+        break;
+    }
+    auto r = e2e::run(request);
+    if (tc.out_to == sink::limited_file) r.out = file.contents();
 
     EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.term_signal, 0);
+    EXPECT_EQ(r.term_signal, tc.term_signal);
     EXPECT_EQ(r.exit_status, tc.status);
     EXPECT_EQ(r.err, tc.err);
     if (!tc.out_tail) {

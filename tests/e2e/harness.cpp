@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +44,44 @@ public:
             start_error_ = std::string("pipe2: ") + std::strerror(errno);
             return;
         }
+        // The descriptors that replace the captured streams, opened here:
+        // the child stays with async-signal-safe calls.
+        int in_fd = in_pipe[0];
+        int out_fd = out_pipe[1];
+        int own_in = -1, own_out = -1;
+        if (request.input_path) {
+            own_in = in_fd = ::open(request.input_path->c_str(), O_RDONLY | O_CLOEXEC);
+            if (in_fd < 0) start_error_ = "open " + *request.input_path + ": " + std::strerror(errno);
+        }
+        if (request.output == output_kind::file) {
+            own_out = out_fd =
+                ::open(request.output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (out_fd < 0) start_error_ = "open " + request.output_path + ": " + std::strerror(errno);
+        } else if (request.output == output_kind::reader_gone) {
+            int gone[2];
+            if (::pipe2(gone, O_CLOEXEC) != 0) {
+                start_error_ = std::string("pipe2: ") + std::strerror(errno);
+            } else {
+                ::close(gone[0]);
+                own_out = out_fd = gone[1];
+            }
+        }
+        const auto close_own = [&] {
+            if (own_in >= 0) ::close(own_in);
+            if (own_out >= 0) ::close(own_out);
+        };
+        if (!start_error_.empty()) {
+            for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+                ::close(fd);
+            close_own();
+            return;
+        }
+        const bool close_output = request.output == output_kind::closed;
+        std::optional<rlimit> size_limit;
+        if (request.file_size_limit) {
+            const auto bytes = static_cast<rlim_t>(*request.file_size_limit);
+            size_limit = rlimit{bytes, bytes};
+        }
 
         // Build argv before forking: the child only calls async-signal-safe
         // functions.
@@ -58,15 +97,23 @@ public:
             start_error_ = std::string("fork: ") + std::strerror(errno);
             for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
                 ::close(fd);
+            close_own();
             return;
         }
         if (pid_ == 0) {
-            ::dup2(in_pipe[0], STDIN_FILENO);
-            ::dup2(out_pipe[1], STDOUT_FILENO);
+            ::dup2(in_fd, STDIN_FILENO);
             ::dup2(err_pipe[1], STDERR_FILENO);
+            if (close_output)
+                ::close(STDOUT_FILENO);
+            else
+                ::dup2(out_fd, STDOUT_FILENO);
             // The ignored SIGPIPE of the test process would be inherited
             // across exec; the program must see the default a shell gives it.
             std::signal(SIGPIPE, SIG_DFL);
+            if (size_limit) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                ::setrlimit(RLIMIT_FSIZE, &*size_limit);
+            }
             ::execv(request.program.c_str(), argv.data());
             const char message[] = "e2e harness: exec failed\n";
             (void)!::write(STDERR_FILENO, message, sizeof message - 1);
@@ -75,6 +122,7 @@ public:
         ::close(in_pipe[0]);
         ::close(out_pipe[1]);
         ::close(err_pipe[1]);
+        close_own();
         in_ = in_pipe[1];
         out_ = out_pipe[0];
         err_ = err_pipe[0];

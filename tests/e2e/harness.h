@@ -11,12 +11,29 @@
 
 namespace e2e {
 
+// Where the program's standard output goes.
+enum class output_kind {
+    captured,      // a pipe, read into run_result::out
+    file,          // the file run_request::output_path, opened for writing (created, truncated)
+    closed,        // no descriptor 1 at all, as after ">&-"
+    reader_gone,   // a pipe whose reading end is already closed: a write raises SIGPIPE
+};
+
 struct run_request {
     std::string program;                // path that is executed
     std::optional<std::string> argv0;   // name the program sees; the path when unset
     std::vector<std::string> words;     // argument words after the name
     std::string input;                  // bytes written to standard input, then closed
     double timeout_seconds = 120.0;     // the child is killed when it runs longer
+    // Standard input opened read-only from this path instead of the bytes of
+    // `input` (a directory, say, whose every read fails).
+    std::optional<std::string> input_path;
+    output_kind output = output_kind::captured;
+    std::string output_path;            // for output_kind::file
+    // When set, the largest file the program may write (RLIMIT_FSIZE), with
+    // SIGXFSZ ignored: a write past it fails with EFBIG, the way a file
+    // system runs full in the middle of a run.
+    std::optional<long long> file_size_limit;
 };
 
 struct run_result {
