@@ -6,11 +6,14 @@
 # changed beyond what "cpack" always writes there.  Skipped (exit 77) where
 # the Debian tools are missing.
 #
-# usage: check_deb.sh CPACK BUILD_DIR VERSION
+# usage: check_deb.sh CPACK BUILD_DIR VERSION SOURCE_DIR PROGRAM...
 set -u
 cpack=$1
 build=$2
 version=$3
+source=$4
+shift 4
+programs=("$@")
 
 for tool in dpkg dpkg-deb dpkg-query dpkg-shlibdeps readelf ldd; do
     if ! command -v "$tool" >/dev/null 2>&1; then
@@ -28,20 +31,9 @@ fail() {
     failures=$((failures + 1))
 }
 . "$(dirname "$0")/run_programs.sh"
+. "$(dirname "$0")/make_deb.sh"
 
-if ! "$cpack" -G DEB -B "$scratch/out" --config "$build/CPackConfig.cmake" >"$scratch/cpack.log" 2>&1; then
-    cat "$scratch/cpack.log"
-    echo "FAIL: cpack did not make the package"
-    exit 1
-fi
-shopt -s nullglob
-debs=("$scratch"/out/*.deb)
-if [ "${#debs[@]}" -ne 1 ]; then
-    cat "$scratch/cpack.log"
-    echo "FAIL: expected one .deb, found ${#debs[@]}"
-    exit 1
-fi
-deb=${debs[0]}
+make_deb "$cpack" "$build" "$scratch/out"
 
 # --- control fields -------------------------------------------------------
 arch=$(dpkg --print-architecture)
@@ -57,6 +49,7 @@ check_field Package nucleus
 check_field Version "$version"
 check_field Architecture "$arch"
 check_field Section math
+check_field Priority optional
 
 # dpkg wants "Name <address>".
 maintainer=$(dpkg-deb -f "$deb" Maintainer)
@@ -84,9 +77,8 @@ dpkg-deb -I "$deb" >/dev/null || fail "dpkg-deb -I cannot read the package"
 # One line per entry: mode owner/group size date time path.
 listing=$(dpkg-deb -c "$deb") || fail "dpkg-deb -c cannot list the package"
 
-entry() {  # prints "mode owner" of PATH (or of PATH.gz) in the package
-    awk -v want="$1" '$6 == want || $6 == want ".gz" { print $1, $2; found = 1 }
-                      END { exit !found }' <<<"$listing"
+entry() {  # prints "mode owner" of PATH in the package
+    awk -v want="$1" '$6 == want { print $1, $2; found = 1 } END { exit !found }' <<<"$listing"
 }
 check_entry() {
     local path=$1 mode=$2 got
@@ -96,10 +88,12 @@ check_entry() {
     fi
     [ "$got" = "$mode root/root" ] || fail "$path is '$got', expected '$mode root/root'"
 }
-check_entry ./usr/bin/nucleus-ld -rwxr-xr-x
-check_entry ./usr/bin/nucleus-mp -rwxr-xr-x
-check_entry ./usr/share/man/man1/nucleus-ld.1 -rw-r--r--
-check_entry ./usr/share/man/man1/nucleus-mp.1 -rw-r--r--
+for program in "${programs[@]}"; do
+    check_entry ./usr/bin/$program -rwxr-xr-x
+    check_entry ./usr/share/man/man1/$program.1.gz -rw-r--r--
+done
+check_entry ./usr/share/doc/nucleus/copyright -rw-r--r--
+check_entry ./usr/share/doc/nucleus/changelog.gz -rw-r--r--
 
 # Everything lives under /usr, as Debian packages do; an install rule with an
 # absolute or /usr/local destination would show up here.
@@ -110,6 +104,10 @@ stray=$(awk '$6 != "./" && $6 !~ /^\.\/usr\// { print $6 }' <<<"$listing")
 # Unpacked into a scratch root, run against this machine's libraries.
 dpkg-deb -x "$deb" "$scratch/root" || fail "dpkg-deb -x cannot unpack the package"
 check_programs "$scratch/root/usr/bin"
+for program in "${programs[@]}"; do
+    gzip -dc "$scratch/root/usr/share/man/man1/$program.1.gz" | cmp -s - "$source/man/$program.1" ||
+        fail "usr/share/man/man1/$program.1.gz does not hold man/$program.1"
+done
 
 # Every shared library the packaged programs link against directly (their
 # NEEDED entries) must come from a package named in Depends, or the package
@@ -127,7 +125,7 @@ owner_of() {
         awk -F': ' 'NR == 1 { sub(/:.*/, "", $1); print $1 }'
 }
 depended=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }' | sed 's/:.*//')
-for program in nucleus-ld nucleus-mp; do
+for program in "${programs[@]}"; do
     binary=$scratch/root/usr/bin/$program
     needed=$(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
     [ -n "$needed" ] || fail "readelf finds no NEEDED libraries in $program"

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs an already built tree into a scratch prefix and checks what a
-# user gets there: exactly the two programs in bin/ and their manual pages
-# in share/man/man1/, the pages found by man through that prefix, and the
+# user gets there: exactly the programs in bin/, their compressed manual
+# pages in share/man/man1/ and the copyright and changelog in
+# share/doc/nucleus/, the pages found by man through that prefix, and the
 # installed programs running.
 #
-# usage: check_install.sh CMAKE BUILD_DIR SOURCE_DIR
+# usage: check_install.sh CMAKE BUILD_DIR SOURCE_DIR PROGRAM...
 set -u
 cmake=$1
 build=$2
 source=$3
+shift 3
+programs=("$@")
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/nucleus-install.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -29,24 +32,30 @@ fi
 
 # Exactly these files, so that a stray install rule (a library, a header,
 # a test tool) shows up as well as a missing one.
-expected_files='bin/nucleus-ld
-bin/nucleus-mp
-share/man/man1/nucleus-ld.1
-share/man/man1/nucleus-mp.1'
+expected_files=$( {
+    for program in "${programs[@]}"; do
+        echo "bin/$program"
+        echo "share/man/man1/$program.1.gz"
+    done
+    echo share/doc/nucleus/changelog.gz
+    echo share/doc/nucleus/copyright
+} | LC_ALL=C sort)
 actual_files=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
 [ "$actual_files" = "$expected_files" ] ||
     fail "installed files differ:"$'\n'"$(diff <(echo "$expected_files") <(echo "$actual_files"))"
 
-for program in nucleus-ld nucleus-mp; do
+for program in "${programs[@]}"; do
     [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
-    page=$prefix/share/man/man1/$program.1
-    cmp -s "$source/man/$program.1" "$page" || fail "$page is not man/$program.1"
+    page=$prefix/share/man/man1/$program.1.gz
+    gzip -dc "$page" | cmp -s - "$source/man/$program.1" || fail "$page does not hold man/$program.1"
     # The page must be where man looks for it under the prefix.
     if command -v man >/dev/null 2>&1; then
         found=$(MANPATH="$prefix/share/man" man -w "$program" 2>&1)
         [ "$found" = "$page" ] || fail "man -w $program with MANPATH=$prefix/share/man gives '$found'"
     fi
 done
+cmp -s "$prefix/share/doc/nucleus/copyright" "$source/cmake/debian/copyright" ||
+    fail "share/doc/nucleus/copyright is not cmake/debian/copyright"
 
 check_programs "$prefix/bin"
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Configures a second build of the source tree with -DBUILD_SHARED_LIBS=ON
-# (and without the tests), builds the programs, installs them into a scratch
-# prefix and runs them there.  A library of the project that is left without
-# a type turns into a shared library under that option, which the install
-# does not carry: the installed programs then fail to start.
+# (and without the tests), builds the programs and the compressed pages they
+# install with, installs them into a scratch prefix and runs them there.  A
+# library of the project that is left without a type turns into a shared
+# library under that option, which the install does not carry: the
+# installed programs then fail to start.
 #
 # usage: check_shared_build.sh CMAKE SOURCE_DIR GENERATOR C_COMPILER CXX_COMPILER BUILD_TYPE PROGRAM...
 set -u
@@ -26,7 +27,7 @@ prefix=$scratch/prefix
 if ! "$cmake" -S "$source" -B "$build" -G "$generator" -DCMAKE_C_COMPILER="$cc" \
         -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE="$build_type" \
         -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF >"$scratch/log" 2>&1 ||
-   ! "$cmake" --build "$build" --target "${programs[@]}" >>"$scratch/log" 2>&1 ||
+   ! "$cmake" --build "$build" --target "${programs[@]}" compressed_docs >>"$scratch/log" 2>&1 ||
    ! "$cmake" --install "$build" --prefix "$prefix" >>"$scratch/log" 2>&1; then
     cat "$scratch/log"
     echo "FAIL: configure, build or install with -DBUILD_SHARED_LIBS=ON failed"
