@@ -4,13 +4,18 @@
 // Expected texts are built here from their formats and from values known
 // exactly (z = 1, 2, 5 for c = 1; powers of 16 for c = -2) or computed apart
 // from the program (reference_orbit: MPFR at 64 bits). The centers are
-// checked against references carried to 40 digits.
+// checked against references carried to 40 digits. Since those texts use
+// the same printf formats as the program, the session of the README and
+// the numbers of the help screen are also checked as literal text, which a
+// wrong format cannot match.
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -424,5 +429,81 @@ INSTANTIATE_TEST_SUITE_P(
                     "-0.3053724787377195523636276027797390933618",
                     "0.6211969839165853838322679245364984883810"}),
     [](const ::testing::TestParamInfo<center_case>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Literal texts from sources apart from the program's formats.
+
+// The README's session from -.31858988 .62252567: thirteen empty answers,
+// then 304 at the prompt after row 307, the last row of page 14.
+e2e::run_result run_readme_session()
+{
+    return run_ld({"-.31858988", ".62252567"}, e2e::answers_after(13, "304\n"));
+}
+
+TEST(LdLiteralText, ReadmeSessionBeginsAndEndsAsShown)
+{
+    const auto r = run_readme_session();
+    expect_exit(r, 0);
+    EXPECT_EQ(r.err, "");
+    const std::string head =
+        "\n"
+        "Vorelka, Ver 1.3, May 12, 1997\n"
+        "   k           real(z[k])           imag(z[k])                norm(P[k])\n"
+        "    1    -0.31858988000000     0.62252567000000              1.9561508858\n"
+        "    2    -0.60462857817053     0.22586491299556              3.2596568831\n";
+    const std::string tail =
+        "  303    -0.71341524036165     0.43591489613005           4750.1222086724\n"
+        "  304     0.00034962851219     0.00054900920032              0.0080495799\n"
+        "  305    -0.31859005917101     0.62252605389854              0.0157462119\n"
+        "  306    -0.60462894197990     0.22586444530594              0.0262389146\n"
+        "  307    -0.00402847017362     0.34939730880758              0.0128145305\n"
+        "See a period? What is it? (Press ENTER to keep going.)"
+        "Started with=(-0.318589880000000000  0.622525670000000000) period=304\n"
+        "Found center=(-0.318590930805574861  0.622525086442532125) period=304\n"
+        "Was that the one?\n";
+    ASSERT_GE(r.out.size(), head.size() + tail.size());
+    EXPECT_EQ(r.out.substr(0, head.size()), head);
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+}
+
+// The words of the line of the output that begins with `first` (a row
+// number, or "Found"), split at blanks; empty when there is no such line.
+std::vector<std::string> words_of_line(const std::string& out, const std::string& first)
+{
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream in(line);
+        std::vector<std::string> words{std::istream_iterator<std::string>(in),
+                                       std::istream_iterator<std::string>()};
+        if (!words.empty() && words[0] == first) return words;
+    }
+    return {};
+}
+
+// The help screen's example of period 304 quotes rows 303 and 304 and the
+// center. Only the numbers printed with the program's own digit counts are
+// its output; the screen rounds the others differently (the norms, row
+// 303's real part and the center's imaginary part are cut, not rounded), so
+// those are not asserted here. The rows and center of its period-1900
+// example came from another run of the arithmetic and differ in their last
+// digits; its 14-digit centers are rounded from the 18 digits the report
+// prints, which LdCenters checks against the references.
+TEST(LdLiteralText, HelpScreenNumbersOfThePeriod304Example)
+{
+    const auto r = run_readme_session();
+    expect_exit(r, 0);
+    const auto row_303 = words_of_line(r.out, "303");
+    const auto row_304 = words_of_line(r.out, "304");
+    ASSERT_EQ(row_303.size(), 4u);
+    ASSERT_EQ(row_304.size(), 4u);
+    EXPECT_EQ(row_303[2], "0.43591489613005");
+    EXPECT_EQ(row_304[1], "0.00034962851219");
+    EXPECT_EQ(row_304[2], "0.00054900920032");
+    const auto found = words_of_line(r.out, "Found");
+    ASSERT_EQ(found.size(), 4u);
+    EXPECT_EQ(found[1], "center=(-0.318590930805574861");
+    EXPECT_EQ(found[3], "period=304");
+}
 
 }  // namespace
