@@ -15,21 +15,8 @@ source=$4
 shift 4
 programs=("$@")
 
-for tool in dpkg dpkg-deb dpkg-query dpkg-shlibdeps readelf ldd; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed"
-        exit 77
-    fi
-done
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/nucleus-deb.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/common.sh"
+require_tools dpkg dpkg-deb dpkg-query dpkg-shlibdeps readelf ldd
 . "$(dirname "$0")/run_programs.sh"
 . "$(dirname "$0")/make_deb.sh"
 
@@ -148,9 +135,4 @@ case ", $depends" in
     *-dev[\ ,]* | *-dev) fail "Depends '$depends' names a development package" ;;
 esac
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed for $(basename "$deb")"
-    exit 1
-fi
-echo "ok: $(basename "$deb")"
-exit 0
+finish "$(basename "$deb")"

@@ -13,14 +13,7 @@ source=$3
 shift 3
 programs=("$@")
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/nucleus-install.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/common.sh"
 . "$(dirname "$0")/run_programs.sh"
 
 prefix=$scratch/prefix
@@ -59,9 +52,4 @@ cmp -s "$prefix/share/doc/nucleus/copyright" "$source/cmake/debian/copyright" ||
 
 check_programs "$prefix/bin"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed for the install into $prefix"
-    exit 1
-fi
-echo "ok: install"
-exit 0
+finish "install into $prefix"

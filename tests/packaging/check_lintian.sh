@@ -9,15 +9,8 @@ set -u
 cpack=$1
 build=$2
 
-for tool in lintian dpkg-shlibdeps; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed"
-        exit 77
-    fi
-done
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/nucleus-lintian.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+. "$(dirname "$0")/common.sh"
+require_tools lintian dpkg-shlibdeps
 . "$(dirname "$0")/make_deb.sh"
 make_deb "$cpack" "$build" "$scratch/out"
 

@@ -12,14 +12,8 @@ cmake=$1 source=$2 generator=$3 cc=$4 cxx=$5 build_type=$6
 shift 6
 programs=("$@")
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/nucleus-shared.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/common.sh"
+require_tools ldd
 . "$(dirname "$0")/run_programs.sh"
 
 build=$scratch/build
@@ -43,9 +37,4 @@ for program in "${programs[@]}"; do
 done
 check_programs "$prefix/bin"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed for the shared-library build"
-    exit 1
-fi
-echo "ok: -DBUILD_SHARED_LIBS=ON installs working programs"
-exit 0
+finish "-DBUILD_SHARED_LIBS=ON installs working programs"

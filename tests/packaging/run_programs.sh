@@ -1,6 +1,6 @@
 # Sourced by the install and package checks: runs the two programs of an
 # installed tree as a user would and compares their bytes with what the
-# documented formats give.  The caller defines fail() and $scratch.
+# documented formats give.  Sourced after common.sh (fail, $scratch).
 
 # c = 1: the orbit 1, 2, 5 escapes in row 3 (|z|^2 = 4 in row 2 goes on),
 # with norm(P) = 4, 64, 6400; an empty answer then ends the run with
