@@ -43,6 +43,16 @@ void on_floating_point_error(int, siginfo_t* info, void*)
 // control 00 (nearest), exception masks: precision, underflow and denormal
 // masked (1), overflow, zero divide and invalid unmasked (0).
 constexpr unsigned short x87_control = 0x0300 | 0x0020 | 0x0010 | 0x0002;
+// The same with overflow (0x08), zero divide (0x04) and invalid (0x01)
+// masked too.
+constexpr unsigned short x87_control_masked = x87_control | 0x0008 | 0x0004 | 0x0001;
+
+void load_x87_control(unsigned short control)
+{
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::fesetround(FE_TONEAREST);
+    asm volatile("fldcw %0" : : "m"(control));
+}
 
 }  // namespace
 
@@ -55,9 +65,12 @@ void install_fp_traps()
     sigemptyset(&action.sa_mask);
     sigaction(SIGFPE, &action, nullptr);
 
-    std::feclearexcept(FE_ALL_EXCEPT);
-    std::fesetround(FE_TONEAREST);
-    unsigned short control = x87_control;
-    asm volatile("fldcw %0" : : "m"(control));
+    load_x87_control(x87_control);
     feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+}
+
+void use_extended_precision()
+{
+    load_x87_control(x87_control_masked);
+    fedisableexcept(FE_ALL_EXCEPT);
 }

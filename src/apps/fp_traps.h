@@ -10,4 +10,9 @@
 // written, and exits with status 3.
 void install_fp_traps();
 
+// The same rounding and 64-bit significand, with every exception masked:
+// for a program that looks at the floating-point flags itself instead of
+// being stopped (nucleus-find).
+void use_extended_precision();
+
 #endif

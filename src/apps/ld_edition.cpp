@@ -66,6 +66,23 @@ long double ld_word_to_real(const char* word)
     return value;
 }
 
+namespace {
+bool divided_by_zero = false;
+void record_divide_error() { divided_by_zero = true; }
+}  // namespace
+
+void ld_edition::clear_faults()
+{
+    set_divide_error_hook(record_divide_error);
+    divided_by_zero = false;
+    std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+bool ld_edition::faults()
+{
+    return divided_by_zero || std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO) != 0;
+}
+
 void ld_edition::write_banner() { std::printf("\nVorelka, Ver 1.3, May 12, 1997\n"); }
 
 void ld_edition::write_first_header()

@@ -51,6 +51,14 @@ struct ld_edition {
     static void report_orbit_too_big() {}
     static void report_out_of_steps() {}
 
+    // The search of nucleus-find runs without the traps of fp_traps.h and
+    // asks after each candidate whether its arithmetic overflowed, met an
+    // invalid operation or divided by zero (the floating-point flags, and
+    // the divide hook, which clear_faults turns into one that records).
+    static long double to_long_double(long double x) { return x; }
+    static void clear_faults();
+    static bool faults();
+
     static void write_report(const complex_type& c, std::int32_t typed_period,
                              const complex_type& center, std::int32_t found_period);
 

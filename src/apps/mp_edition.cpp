@@ -59,6 +59,13 @@ void mp_edition::report_orbit_too_big() { std::cout << "normz too big\n"; }
 
 void mp_edition::report_out_of_steps() { std::cout << "Need more iterations\n"; }
 
+long double mp_edition::to_long_double(const mpreal& x)
+{
+    // The kit has no conversion of its own; its value is readable through
+    // MPFR, which rounds to nearest into the long double range.
+    return mpfr_get_ld(x.get_mpfr(), MPFR_RNDN);
+}
+
 void mp_edition::write_report(const complex_type& c, std::int32_t typed_period,
                               const complex_type& center, std::int32_t found_period)
 {

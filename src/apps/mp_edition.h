@@ -42,6 +42,12 @@ struct mp_edition {
     static void report_orbit_too_big();
     static void report_out_of_steps();
 
+    // The search of nucleus-find: the kit saturates at the ends of its
+    // range and divides by zero to zero, so nothing ever faults.
+    static long double to_long_double(const mpreal& x);
+    static void clear_faults() {}
+    static bool faults() { return false; }
+
     static void write_report(const complex_type& c, std::int32_t typed_period,
                              const complex_type& center, std::int32_t found_period);
 

@@ -53,6 +53,27 @@
 //   write_banner(), word_to_real(word), write_report(c, typed, center,
 //   found), help_pieces() (a range of const char*), write_help_piece(piece,
 //   program_path).
+//
+// Search (partials.h, component.h, search.h; the solver and check parts
+// too, since the search runs those stages):
+//   real_type      also the binary +, -, *, / and the unary -, each one
+//                  operation of the edition's arithmetic.
+//   complex_type   also the binary -.
+//   to_long_double(x)
+//                  x as the nearest long double.  Only for what is shown
+//                  to the user (magnitudes, angles, the plot) and never fed
+//                  back into a computation, so an edition with a wider
+//                  range may give an infinity or a zero at its ends.
+//   clear_faults(), faults()
+//                  faults() tells whether an overflow, an invalid operation
+//                  or a division by zero happened in the edition's
+//                  arithmetic since the last clear_faults(); the search
+//                  drops a candidate whose computation faulted.  An edition
+//                  whose arithmetic saturates instead returns false.
+//                  clear_faults() also makes sure that no such fault can
+//                  end the program from then on (the long-double edition
+//                  turns its divide hook into one that only records), so
+//                  the search runs to its end whatever a candidate does.
 #ifndef FINDER_EDITION_H
 #define FINDER_EDITION_H
 
@@ -165,6 +186,27 @@ struct has_driver_members : std::false_type {};
 template <class E>
 struct has_driver_members<E, std::void_t<driver_members<E>>> : std::true_type {};
 
+template <class R>
+using search_real_ops =
+    std::enable_if_t<std::is_convertible_v<decltype(std::declval<const R&>() + std::declval<const R&>()), R> &&
+                     std::is_convertible_v<decltype(std::declval<const R&>() - std::declval<const R&>()), R> &&
+                     std::is_convertible_v<decltype(std::declval<const R&>() * std::declval<const R&>()), R> &&
+                     std::is_convertible_v<decltype(std::declval<const R&>() / std::declval<const R&>()), R> &&
+                     std::is_convertible_v<decltype(-std::declval<const R&>()), R>>;
+template <class E>
+using search_members = std::enable_if_t<
+    std::is_convertible_v<decltype(std::declval<const typename E::complex_type&>() -
+                                   std::declval<const typename E::complex_type&>()),
+                          typename E::complex_type> &&
+        std::is_same_v<decltype(E::to_long_double(std::declval<const typename E::real_type&>())),
+                       long double> &&
+        std::is_same_v<decltype(E::faults()), bool>,
+    decltype(E::clear_faults(), std::declval<search_real_ops<typename E::real_type>*>())>;
+template <class, class = void>
+struct has_search_members : std::false_type {};
+template <class E>
+struct has_search_members<E, std::void_t<search_members<E>>> : std::true_type {};
+
 }  // namespace edition_detail
 
 // The number part of the contract; every stage checks it.
@@ -226,6 +268,15 @@ constexpr bool edition_driver_ok()
                   "the driver needs word_to_real(const char*), write_banner(), write_report(c, typed, "
                   "center, found), help_pieces() and write_help_piece(piece, program_path)");
     return edition_numbers_ok<E>();
+}
+
+template <class E>
+constexpr bool edition_search_ok()
+{
+    static_assert(edition_detail::has_search_members<E>::value,
+                  "the search needs real_type +, -, *, / and unary -, complex_type -, "
+                  "long double to_long_double(const real_type&), clear_faults() and bool faults()");
+    return edition_solver_ok<E>() && edition_check_ok<E>();
 }
 
 #endif
