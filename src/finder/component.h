@@ -1,0 +1,167 @@
+// What nucleus-find tells about a hyperbolic component once its center (a
+// nucleus of period q) is known: how big it is and which way it points, its
+// shape, the radius of its atom domain, and whether a given parameter c lies
+// inside it.  Each is one pass (or, for the interior test, a few passes)
+// along an orbit of q steps in the edition's arithmetic.
+#ifndef FINDER_COMPONENT_H
+#define FINDER_COMPONENT_H
+
+#include <cstdint>
+
+#include "edition.h"
+
+// The size estimate of the component of period q with this center.  Along
+// the orbit z_1 ... z_{q-1} of 0 at the center, lambda_k = 2^k z_1 ... z_k
+// (the derivative of z_{k+1} with respect to z_1) and beta = 1 + sum of
+// 1/lambda_k; the estimate is 1 / (beta lambda_{q-1}^2).  Its magnitude is
+// the component's scale against the whole set (1 for period 1, 1/2 for the
+// period-2 disc), its argument the orientation of the component, or of the
+// small copy of the set that a cardioid is the body of.
+template <class E>
+typename E::complex_type size_estimate(std::int32_t q, const typename E::complex_type& center)
+{
+    static_assert(edition_search_ok<E>());
+    using complex_type = typename E::complex_type;
+    const complex_type one(1.0L);
+    complex_type z(0.0L);
+    complex_type lambda = one;
+    complex_type beta = one;
+    for (std::int32_t k = 1; k < q; ++k) {
+        z = z * z + center;
+        lambda *= E::twice(z);
+        beta = beta + one / lambda;
+    }
+    return one / (beta * lambda * lambda);
+}
+
+template <class E>
+struct component_shape_result {
+    bool cardioid;
+    // The shape parameter: near 0 for a cardioid, near 1 for a disc.
+    typename E::complex_type e;
+};
+
+// Cardioid or disc.  Along z_1 = center, ..., z_q, carry a = dz/dc and
+// b = dz/dz_1 with their derivatives aa = d2z/dc2 and ab = d2z/dc dz_1, each
+// updated from the values before the step; then
+// e = -(aa / (2a) + ab / b) / (a b), and the component is a cardioid when e
+// lies nearer to 0 than to 1.
+template <class E>
+component_shape_result<E> component_shape(std::int32_t q, const typename E::complex_type& center)
+{
+    static_assert(edition_search_ok<E>());
+    using complex_type = typename E::complex_type;
+    const complex_type zero(0.0L);
+    const complex_type one(1.0L);
+    complex_type z = center;
+    complex_type a = one;
+    complex_type b = one;
+    complex_type aa = zero;
+    complex_type ab = zero;
+    for (std::int32_t k = 1; k < q; ++k) {
+        const complex_type twice_z = E::twice(z);
+        aa = E::twice(z * aa + a * a);
+        ab = E::twice(z * ab + a * b);
+        a = twice_z * a + one;
+        b = twice_z * b;
+        z = z * z + center;
+    }
+    const complex_type e = (zero - (aa / E::twice(a) + ab / b)) / (a * b);
+    return {abs(e) < abs(e - one), e};
+}
+
+template <class E>
+struct atom_domain_result {
+    // Period 1 has no earlier step: its atom domain is the whole plane.
+    bool bounded;
+    typename E::real_type radius;
+};
+
+// The radius of the atom domain around the center: the nearest approach to
+// 0 before step q, min |z_k| for 1 <= k < q, over |dz_q/dc|, both at the
+// center.  In that distance of the center z_q grows about as large as the
+// nearest earlier z_k, so it is roughly where q stops being a partial.
+template <class E>
+atom_domain_result<E> atom_domain_radius(std::int32_t q, const typename E::complex_type& center)
+{
+    static_assert(edition_search_ok<E>());
+    using complex_type = typename E::complex_type;
+    using real_type = typename E::real_type;
+    const complex_type one(1.0L);
+    complex_type z(0.0L);
+    complex_type d(0.0L);
+    complex_type nearest(0.0L);
+    real_type smallest(0.0L);
+    for (std::int32_t k = 1; k <= q; ++k) {
+        d = E::twice(z) * d + one;
+        z = z * z + center;
+        if (k < q && (k == 1 || E::norm_less(z, smallest))) {
+            smallest = norm(z);
+            nearest = z;
+        }
+    }
+    if (q <= 1) return {false, real_type(0.0L)};
+    return {true, abs(nearest) / abs(d)};
+}
+
+template <class E>
+struct interior_result {
+    // Newton's method reached a q-cycle of z -> z^2 + c.
+    bool converged;
+    // It is attracting: c lies inside a component of period q.
+    bool inside;
+    // |mu|, the magnitude of the cycle's multiplier (when converged).
+    typename E::real_type multiplier;
+};
+
+// Whether c lies inside a component of period q: Newton's method in z for
+// f^q(z) = z with f(z) = z^2 + c, from z_q of the orbit of 0 at c (which
+// the attracting cycle draws near when there is one), then the multiplier
+// mu = prod 2 z_k around the cycle found; inside when |mu| < 1.  The step
+// limit, the tolerance on |f^q(z) - z| and the overflow bound are those of
+// the edition's solver.  An orbit of 0 that escapes before step q means c is
+// outside the set, and no cycle is looked for.
+template <class E>
+interior_result<E> interior_test(std::int32_t q, const typename E::complex_type& c)
+{
+    static_assert(edition_search_ok<E>());
+    using complex_type = typename E::complex_type;
+    using real_type = typename E::real_type;
+    const complex_type one(1.0L);
+    const real_type escape(E::escape_bound);
+    const real_type bound = E::overflow_bound();
+    const real_type tolerance(E::tolerance);
+    const interior_result<E> none{false, false, real_type(0.0L)};
+
+    complex_type z(0.0L);
+    for (std::int32_t k = 1; k <= q; ++k) {
+        z = z * z + c;
+        if (E::norm_greater(z, escape)) return none;
+    }
+    bool converged = false;
+    for (std::int32_t n = 0; n < E::newton_steps && !converged; ++n) {
+        complex_type w = z;
+        complex_type d = one;  // d(f^j)/dz at z
+        for (std::int32_t j = 0; j < q; ++j) {
+            d = d * E::twice(w);
+            w = w * w + c;
+            if (E::norm_greater(d, bound) || E::norm_greater(w, bound)) return none;
+        }
+        const complex_type g = w - z;
+        z -= g / (d - one);
+        converged = abs(g) < tolerance;
+    }
+    if (!converged) return none;
+    // The multiplier at the corrected point, the last Newton update
+    // included.
+    complex_type mu = one;
+    complex_type w = z;
+    for (std::int32_t j = 0; j < q; ++j) {
+        mu *= E::twice(w);
+        w = w * w + c;
+    }
+    const real_type m = abs(mu);
+    return {true, m < real_type(1.0L), m};
+}
+
+#endif

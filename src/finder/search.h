@@ -1,0 +1,319 @@
+// The search of nucleus-find: the components on the way to a start point c,
+// found without being told the period.
+//
+// The orbit of 0 at c is walked step by step.  Each partial k (partials.h)
+// is a candidate period: the solver (solver.h) runs Newton's method for the
+// nucleus of period k from c, and the check (check.h) tells the period q of
+// the center reached; both are the very stages of the interactive programs,
+// so a center found here has the bits those programs report for the same
+// period.  A confirmed component (q, center) is then measured
+// (component.h).  The walk stops when c lies inside a component found (the
+// later partials are its multiples), when the orbit escapes or reaches the
+// step limit, or when the next candidate would exceed the limit on
+// candidates solved.
+//
+// Given a period, the search solves that period alone, after walking the
+// orbit up to it (for the picture's sake).
+//
+// One search at a time per thread and edition: the failure reports of the
+// solver are recorded in thread-local state.
+#ifndef FINDER_SEARCH_H
+#define FINDER_SEARCH_H
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "check.h"
+#include "component.h"
+#include "edition.h"
+#include "partials.h"
+#include "solver.h"
+
+struct search_options {
+    // Orbit steps walked for candidate periods.
+    std::int32_t max_period = 100000;
+    // When positive: solve this period only.
+    std::int32_t period = 0;
+    // Candidates solved at most.
+    int max_candidates = 32;
+};
+
+// What a long search has done so far, for a progress display.
+struct search_progress {
+    std::int32_t step = 0;        // orbit steps walked
+    std::int32_t last_step = 0;   // the step limit of the walk
+    int candidates = 0;           // candidates solved, the one running included
+    std::int32_t solving = 0;     // period being solved or measured, 0 while walking
+};
+
+// Told what the search does while it runs.  The default does nothing.
+class search_listener {
+public:
+    virtual ~search_listener() = default;
+    // Whether orbit_point is wanted for every step walked; asked once.
+    virtual bool wants_orbit() const { return false; }
+    // |z_k|^2 of step k, as a long double (for the picture).
+    virtual void orbit_point(std::int32_t k, long double norm_z) { (void)k, (void)norm_z; }
+    // Called every few thousand orbit steps, walking or solving.
+    virtual void progress(const search_progress& state) { (void)state; }
+};
+
+// How one candidate ended.
+enum class candidate_outcome {
+    confirmed,           // a new component
+    duplicate,           // a component found before
+    orbit_too_big,       // the solver's orbit guard
+    derivative_too_big,  // the solver's derivative guard
+    out_of_steps,        // the solver's Newton step limit
+    fault,               // overflow, invalid operation or division by zero
+    no_period,           // the check found no period at the center
+};
+
+struct candidate_record {
+    std::int32_t period;        // the candidate
+    candidate_outcome outcome;
+    std::int32_t found_period;  // q at the center, when the solve succeeded
+};
+
+struct partial_point {
+    std::int32_t step;
+    long double norm_z;  // |z_k|^2, as a long double
+};
+
+enum class search_end {
+    inside,           // c lies inside a component found
+    escaped,          // the orbit escaped at last_step
+    step_limit,       // the walk reached max_period
+    candidate_limit,  // another partial came after max_candidates were solved
+    single_period,    // a period was given
+};
+
+template <class E>
+struct found_component {
+    using complex_type = typename E::complex_type;
+    using real_type = typename E::real_type;
+
+    std::int32_t period = 0;        // q, as checked at the center
+    std::int32_t candidate = 0;     // the candidate whose solve reached it
+    std::int32_t newton_steps = 0;  // Newton steps of that solve
+    complex_type center{0.0L};
+    complex_type size{0.0L};        // size_estimate
+    bool cardioid = false;
+    bool domain_bounded = false;
+    real_type domain_radius{0.0L};
+    bool multiplier_known = false;  // the interior test found a q-cycle at c
+    real_type multiplier{0.0L};     // its |mu|
+    bool contains_start = false;
+    real_type distance{0.0L};       // |c - center|
+};
+
+template <class E>
+struct search_result {
+    // By period, lowest first; of one period, in the order found.
+    std::vector<found_component<E>> components;
+    std::vector<candidate_record> candidates;  // in the order solved
+    std::vector<partial_point> partials;       // of the orbit walked
+    search_end end = search_end::step_limit;
+    std::int32_t last_step = 0;                // the last orbit step made
+};
+
+namespace search_detail {
+
+// E, with the solver's failures recorded instead of reported, its orbit
+// steps counted (each forms 2z once), and a progress call every 65536 of
+// them.  The arithmetic is E's own, so the center has E's bits.
+template <class E>
+struct watched : E {
+    using complex_type = typename E::complex_type;
+    using real_type = typename E::real_type;
+
+    static inline thread_local candidate_outcome failure = candidate_outcome::confirmed;
+    static inline thread_local long orbit_steps = 0;
+    static inline thread_local search_listener* listener = nullptr;
+    static inline thread_local const search_progress* state = nullptr;
+
+    static void reset()
+    {
+        failure = candidate_outcome::confirmed;
+        orbit_steps = 0;
+    }
+    static complex_type twice(const complex_type& z)
+    {
+        if ((++orbit_steps & 0xFFFF) == 0 && listener) listener->progress(*state);
+        return E::twice(z);
+    }
+    // The solver compares with its bound only in its two guards, and
+    // returns at once when one holds.  The orbit guard then reports; the
+    // derivative guard is silent, so a tripped guard without a report is
+    // the derivative's.
+    static bool norm_greater(const complex_type& z, const real_type& b)
+    {
+        const bool greater = E::norm_greater(z, b);
+        if (greater && failure == candidate_outcome::confirmed) failure = candidate_outcome::derivative_too_big;
+        return greater;
+    }
+    static void report_orbit_too_big() { failure = candidate_outcome::orbit_too_big; }
+    static void report_out_of_steps() { failure = candidate_outcome::out_of_steps; }
+};
+
+// Two centers of one period are taken for the same nucleus when they lie
+// closer than a thousandth of the component's size: distinct nuclei of one
+// period are centers of disjoint components, at least about a size apart,
+// while two solves that reach the same nucleus differ in their last bits.
+template <class E>
+bool same_nucleus(const found_component<E>& known, std::int32_t q, const typename E::complex_type& center)
+{
+    using real_type = typename E::real_type;
+    if (known.period != q) return false;
+    if (known.center == center) return true;
+    // |difference|^2 < |size|^2 / 2^20.
+    const real_type bound = norm(known.size) * real_type(0x1p-20L);
+    return E::norm_less(center - known.center, bound);
+}
+
+}  // namespace search_detail
+
+template <class E>
+class component_search {
+public:
+    using complex_type = typename E::complex_type;
+    using W = search_detail::watched<E>;
+
+    component_search(const complex_type& c, const search_options& options, search_listener* listener)
+        : c_(c), options_(options), listener_(listener)
+    {
+        static_assert(edition_search_ok<E>());
+    }
+
+    search_result<E> run()
+    {
+        const bool single = options_.period > 0;
+        state_.last_step = single ? options_.period : options_.max_period;
+        W::listener = listener_;
+        W::state = &state_;
+        walk(single);
+        if (single) {
+            result_.end = search_end::single_period;
+            solve_candidate(options_.period);
+        }
+        W::listener = nullptr;
+        std::stable_sort(result_.components.begin(), result_.components.end(),
+                         [](const found_component<E>& a, const found_component<E>& b) {
+                             return a.period < b.period;
+                         });
+        return std::move(result_);
+    }
+
+private:
+    void walk(bool single)
+    {
+        const bool record = listener_ && listener_->wants_orbit();
+        orbit_partials<E> orbit(c_);
+        result_.end = search_end::step_limit;
+        while (orbit.step() < state_.last_step) {
+            const auto kind = orbit.next();
+            const std::int32_t k = orbit.step();
+            result_.last_step = k;
+            state_.step = k;
+            if (record) listener_->orbit_point(k, E::to_long_double(norm(orbit.z())));
+            if ((k & 0xFFF) == 0 && listener_) listener_->progress(state_);
+            if (kind == orbit_partials<E>::step_kind::escaped) {
+                result_.end = search_end::escaped;
+                return;
+            }
+            if (kind != orbit_partials<E>::step_kind::partial) continue;
+            result_.partials.push_back({k, E::to_long_double(norm(orbit.z()))});
+            if (single) continue;
+            if (state_.candidates == options_.max_candidates) {
+                result_.end = search_end::candidate_limit;
+                return;
+            }
+            if (solve_candidate(k)) {
+                result_.end = search_end::inside;
+                return;
+            }
+        }
+    }
+
+    // Solves, checks and measures one candidate; true when c lies inside
+    // the (new) component found.
+    bool solve_candidate(std::int32_t p)
+    {
+        ++state_.candidates;
+        state_.solving = p;
+        if (listener_) listener_->progress(state_);
+        candidate_record record{p, candidate_outcome::confirmed, 0};
+        const bool inside = evaluate(record);
+        result_.candidates.push_back(record);
+        state_.solving = 0;
+        return inside;
+    }
+
+    bool evaluate(candidate_record& record)
+    {
+        const std::int32_t p = record.period;
+        E::clear_faults();
+        W::reset();
+        const complex_type center = solve_nucleus<W>(p, c_);
+        record.outcome = E::faults() ? candidate_outcome::fault : W::failure;
+        if (record.outcome != candidate_outcome::confirmed) return false;
+
+        found_component<E> found;
+        found.candidate = p;
+        found.center = center;
+        // Only a solve that ran all its orbit steps comes here.
+        found.newton_steps = static_cast<std::int32_t>(W::orbit_steps / p);
+        found.period = check_period<E>(center);
+        record.found_period = found.period;
+        if (E::faults()) {
+            record.outcome = candidate_outcome::fault;
+            return false;
+        }
+        if (found.period == 0) {
+            record.outcome = candidate_outcome::no_period;
+            return false;
+        }
+        for (const auto& known : result_.components) {
+            if (search_detail::same_nucleus(known, found.period, center)) {
+                record.outcome = candidate_outcome::duplicate;
+                return false;
+            }
+        }
+
+        const std::int32_t q = found.period;
+        state_.solving = q;
+        found.size = size_estimate<E>(q, center);
+        found.cardioid = component_shape<E>(q, center).cardioid;
+        const auto domain = atom_domain_radius<E>(q, center);
+        found.domain_bounded = domain.bounded;
+        found.domain_radius = domain.radius;
+        const auto interior = interior_test<E>(q, c_);
+        found.multiplier_known = interior.converged;
+        found.multiplier = interior.multiplier;
+        found.contains_start = interior.inside;
+        found.distance = abs(c_ - center);
+        if (E::faults()) {
+            record.outcome = candidate_outcome::fault;
+            return false;
+        }
+        result_.components.push_back(found);
+        return found.contains_start;
+    }
+
+    complex_type c_;
+    search_options options_;
+    search_listener* listener_;
+    search_progress state_;
+    search_result<E> result_;
+};
+
+// The library entry: the search from c with these options.
+template <class E>
+search_result<E> find_components(const typename E::complex_type& c, const search_options& options = {},
+                                 search_listener* listener = nullptr)
+{
+    return component_search<E>(c, options, listener).run();
+}
+
+#endif
