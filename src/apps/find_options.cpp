@@ -1,0 +1,223 @@
+#include "find_options.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#ifndef NUCLEUS_VERSION
+#define NUCLEUS_VERSION "unknown"
+#endif
+
+const char* const find_help_text =
+    "Usage: nucleus-find [OPTION]... REAL [IMAG]\n"
+    "Find the hyperbolic components of the Mandelbrot set on the way to the\n"
+    "point c = REAL + IMAG i, without being told a period: the period, center,\n"
+    "size and shape of each, and whether c lies inside it.  Candidate periods\n"
+    "are the steps at which the orbit of 0 at c comes nearer to 0 than ever\n"
+    "before; Newton's method finds the center for each, as nucleus-mp does\n"
+    "(nucleus-ld with --ld).\n"
+    "\n"
+    "  -p, --period=N        solve for this period only (no search)\n"
+    "      --max-period=N    longest orbit searched for candidate periods\n"
+    "                          (default 100000)\n"
+    "      --ld              compute in 80-bit extended reals (default: 176-bit)\n"
+    "      --json            one JSON object per component, one per line\n"
+    "      --plot=FILE.svg   also write a picture of the orbit\n"
+    "  -h, --help            display this help and exit\n"
+    "      --version         output version information and exit\n"
+    "\n"
+    "REAL and IMAG are decimal numbers such as -0.31858988 or 1.5e-3; IMAG is 0\n"
+    "when left out.  A word that begins with '-' and a digit or '.' is a number.\n"
+    "\n"
+    "Exit status: 0 when at least one component was found, 1 when none was,\n"
+    "2 on a usage error or when output could not be written.\n"
+    "\n"
+    "Example: nucleus-find -.31858988 .62252567\n";
+
+const char* const find_version_text = "nucleus-find (nucleus) " NUCLEUS_VERSION "\n";
+
+namespace {
+
+bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// Codes of the options that have no short form.
+enum : int { opt_max_period = 256, opt_ld, opt_json, opt_plot, opt_version };
+
+const option long_options[] = {
+    {"period", required_argument, nullptr, 'p'},
+    {"max-period", required_argument, nullptr, opt_max_period},
+    {"ld", no_argument, nullptr, opt_ld},
+    {"json", no_argument, nullptr, opt_json},
+    {"plot", required_argument, nullptr, opt_plot},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, opt_version},
+    {nullptr, 0, nullptr, 0},
+};
+
+const option* option_with_code(int code)
+{
+    for (const option* o = long_options; o->name; ++o)
+        if (o->val == code) return o;
+    return nullptr;
+}
+
+// "--name=value" or "--name" -> "--name".
+std::string long_option_word(const char* word)
+{
+    const char* eq = std::strchr(word, '=');
+    return eq ? std::string(word, static_cast<std::size_t>(eq - word)) : std::string(word);
+}
+
+// The message for a long option word that getopt_long did not take.
+std::string unknown_long_option(const char* word)
+{
+    const std::string typed = long_option_word(word);
+    const std::string name = typed.substr(2);
+    std::string matches;
+    int count = 0;
+    for (const option* o = long_options; o->name; ++o) {
+        if (std::strncmp(o->name, name.c_str(), name.size()) == 0) {
+            matches += (count++ ? ", --" : "--") + std::string(o->name);
+        }
+    }
+    if (count > 1) return "option '" + typed + "' is ambiguous (" + matches + ")";
+    return "unrecognized option '" + typed + "'";
+}
+
+// N of --period and --max-period: digits only, 1 to 2147483647.
+bool read_count(const char* word, const char* option_name, std::int32_t& out, std::string& error)
+{
+    bool ok = *word != '\0';
+    for (const char* s = word; *s && ok; ++s) ok = is_digit(*s);
+    if (ok) {
+        errno = 0;
+        const long long value = std::strtoll(word, nullptr, 10);
+        ok = errno == 0 && value >= 1 && value <= INT32_MAX;
+        if (ok) out = static_cast<std::int32_t>(value);
+    }
+    if (!ok) {
+        error = std::string("invalid argument '") + word + "' for '--" + option_name +
+                "': a whole number from 1 to 2147483647 is needed";
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool is_decimal_word(const char* s)
+{
+    if (*s == '+' || *s == '-') ++s;
+    int digits = 0;
+    while (is_digit(*s)) ++s, ++digits;
+    if (*s == '.') {
+        ++s;
+        while (is_digit(*s)) ++s, ++digits;
+    }
+    if (digits == 0) return false;
+    if (*s == 'e' || *s == 'E') {
+        ++s;
+        if (*s == '+' || *s == '-') ++s;
+        if (!is_digit(*s)) return false;
+        while (is_digit(*s)) ++s;
+    }
+    return *s == '\0';
+}
+
+bool read_find_command(int argc, char** argv, find_command& out, std::string& error)
+{
+    out = find_command();
+    // getopt_long would take "-.5" for the options '.' and '5'.  Such words
+    // are handed to it in disguise, as words that do not begin with '-',
+    // and given back their own text wherever they come out: as operands, or
+    // as the argument of an option ("-p -3" is then a bad N, not an
+    // unknown option '3').
+    std::vector<std::string> disguises;
+    disguises.reserve(static_cast<std::size_t>(argc));
+    std::vector<char*> args;
+    std::map<const char*, const char*> original;
+    for (int i = 0; i < argc; ++i) {
+        char* word = argv[i];
+        if (i > 0 && word[0] == '-' && (is_digit(word[1]) || word[1] == '.')) {
+            disguises.push_back(std::string("N") + word);
+            char* disguised = disguises.back().data();
+            original[disguised] = word;
+            word = disguised;
+        }
+        args.push_back(word);
+    }
+    args.push_back(nullptr);
+    const auto own_text = [&](const char* word) {
+        const auto it = original.find(word);
+        return it == original.end() ? word : it->second;
+    };
+
+    optind = 0;  // a fresh scan (glibc), also when called again
+    opterr = 0;  // the messages are ours
+    for (;;) {
+        const int code = getopt_long(argc, args.data(), ":p:h", long_options, nullptr);
+        if (code == -1) break;
+        const char* word = optind > 0 ? args[optind - 1] : "";
+        switch (code) {
+        case 'p':
+            if (!read_count(own_text(optarg), "period", out.period, error)) return false;
+            break;
+        case opt_max_period:
+            if (!read_count(own_text(optarg), "max-period", out.max_period, error)) return false;
+            break;
+        case opt_ld: out.ld = true; break;
+        case opt_json: out.json = true; break;
+        case opt_plot:
+            out.plot_path = own_text(optarg);
+            if (out.plot_path.empty()) {
+                error = "invalid argument '' for '--plot': a file name is needed";
+                return false;
+            }
+            break;
+        case 'h': out.what = find_command::action::help; return true;
+        case opt_version: out.what = find_command::action::version; return true;
+        case ':': {
+            // A missing argument: optopt is the option's code.
+            const option* o = option_with_code(optopt);
+            if (std::strncmp(word, "--", 2) == 0 && o)
+                error = std::string("option '--") + o->name + "' requires an argument";
+            else
+                error = std::string("option requires an argument -- '") + static_cast<char>(optopt) + "'";
+            return false;
+        }
+        default:  // '?'
+            if (optopt == 0) {
+                error = unknown_long_option(word);
+            } else if (option_with_code(optopt) && std::strncmp(word, "--", 2) == 0) {
+                error = "option '" + long_option_word(word) + "' doesn't allow an argument";
+            } else {
+                error = std::string("invalid option -- '") + static_cast<char>(optopt) + "'";
+            }
+            return false;
+        }
+    }
+
+    std::vector<const char*> operands;
+    for (int i = optind; i < argc; ++i) operands.push_back(own_text(args[static_cast<std::size_t>(i)]));
+    if (operands.empty()) {
+        error = "missing operand REAL (the real part of the start point)";
+        return false;
+    }
+    if (operands.size() > 2) {
+        error = std::string("extra operand '") + operands[2] + "'";
+        return false;
+    }
+    for (const char* word : operands) {
+        if (!is_decimal_word(word)) {
+            error = std::string("invalid number '") + word + "'";
+            return false;
+        }
+    }
+    out.real_word = operands[0];
+    if (operands.size() == 2) out.imag_word = operands[1];
+    return true;
+}

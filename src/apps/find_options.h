@@ -1,0 +1,40 @@
+// The command line of nucleus-find, read strictly: every word must be what
+// its place asks for, or the run is a usage error.
+#ifndef APPS_FIND_OPTIONS_H
+#define APPS_FIND_OPTIONS_H
+
+#include <cstdint>
+#include <string>
+
+struct find_command {
+    enum class action { search, help, version };
+    action what = action::search;
+    bool ld = false;                 // --ld: the long-double edition
+    bool json = false;               // --json
+    std::int32_t period = 0;         // -p N; 0: search
+    std::int32_t max_period = 100000;
+    std::string plot_path;           // --plot=FILE; empty: no picture
+    std::string real_word;           // REAL, checked by is_decimal_word
+    std::string imag_word = "0";     // IMAG, or "0" when it was left out
+};
+
+// Reads the words after the program name, with GNU conventions
+// (getopt_long: options and operands in any order, "--" ends the options,
+// long options may be abbreviated, "-p5" and "--period=5" and "--period 5").
+// A word that begins with a minus and then a digit or a point is a number,
+// not an option, so that "nucleus-find -.5 -.6" needs no "--".  --help and
+// --version end the reading where they stand.
+// Returns true with `out` filled, or false with `error` holding the
+// one-line message (without the program name) that names the word at fault.
+bool read_find_command(int argc, char** argv, find_command& out, std::string& error);
+
+// The whole word is a decimal number: an optional sign, digits with at
+// most one decimal point (at least one digit), and an optional exponent
+// (e or E, an optional sign, digits).  Nothing else, not even blanks.
+bool is_decimal_word(const char* word);
+
+// The text of --help and of --version.
+extern const char* const find_help_text;
+extern const char* const find_version_text;
+
+#endif

@@ -1,0 +1,228 @@
+#include "find_output.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+// "-0.000000" and the like lose their sign: a minus before nothing but
+// zeros (and a point or an exponent) tells nothing.
+std::string without_negative_zero(std::string text)
+{
+    if (text.empty() || text[0] != '-') return text;
+    for (std::size_t i = 1; i < text.size() && text[i] != 'e'; ++i) {
+        if (text[i] >= '1' && text[i] <= '9') return text;
+    }
+    return text.substr(1);
+}
+
+std::string printed(const char* format, long double x)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, x);
+    return text;
+}
+
+// Where the point of a number stands, or where it would stand.
+std::size_t integer_width(const std::string& number)
+{
+    const std::size_t at = number.find_first_of(".e");
+    return at == std::string::npos ? number.size() : at;
+}
+
+enum class align { left, right, point };
+
+struct column {
+    const char* header;
+    align how;
+    std::string component_row::*field;
+};
+
+const column columns[] = {
+    {"period", align::right, &component_row::period},
+    {"center_re", align::point, &component_row::center_re},
+    {"center_im", align::point, &component_row::center_im},
+    {"size", align::right, &component_row::size},
+    {"angle", align::right, &component_row::size_angle},
+    {"shape", align::left, &component_row::shape},
+    {"domain", align::right, &component_row::domain_radius},
+    {"inside", align::left, nullptr},
+    {"|mu|", align::right, &component_row::multiplier},
+    {"distance", align::right, &component_row::distance},
+    {"steps", align::right, &component_row::newton_steps},
+};
+
+std::string cell(const component_row& row, const column& col)
+{
+    if (!col.field) return row.contains_start ? "yes" : "no";
+    if (col.field == &component_row::multiplier && !row.multiplier_known) return "-";
+    return row.*(col.field);
+}
+
+void append_json_string(std::string& out, const char* key, const std::string& value)
+{
+    // Every value is a number, a shape or a key: no character needs escaping.
+    out += "\"";
+    out += key;
+    out += "\": \"";
+    out += value;
+    out += "\"";
+}
+
+}  // namespace
+
+std::string center_text(long double x)
+{
+    return without_negative_zero(printed("%.18Lf", x == 0.0L ? 0.0L : x));
+}
+
+std::string center_text(const mpreal& x)
+{
+    std::ostringstream out;
+    out.precision(37);
+    out << x;
+    return without_negative_zero(out.str());
+}
+
+std::string magnitude_text(long double x)
+{
+    if (std::isinf(x)) return "inf";
+    return without_negative_zero(printed("%.5Le", x));
+}
+
+std::string angle_text(long double re, long double im)
+{
+    // A zero imaginary part counts as +0, so that the negative real axis
+    // is pi and never -pi.
+    const long double angle = std::atan2(im == 0.0L ? 0.0L : im, re);
+    return without_negative_zero(printed("%.6Lf", angle));
+}
+
+std::string table_text(const std::vector<component_row>& rows)
+{
+    constexpr std::size_t column_count = sizeof columns / sizeof columns[0];
+    std::size_t width[column_count];
+    std::size_t point[column_count] = {};
+    for (std::size_t i = 0; i < column_count; ++i) {
+        width[i] = std::string(columns[i].header).size();
+        if (columns[i].how != align::point) {
+            for (const auto& row : rows) width[i] = std::max(width[i], cell(row, columns[i]).size());
+            continue;
+        }
+        // Numbers of this column stand with their points one above the
+        // other; the width then covers the longest integer part and the
+        // longest rest.
+        std::size_t rest = 0;
+        for (const auto& row : rows) {
+            const std::string text = cell(row, columns[i]);
+            point[i] = std::max(point[i], integer_width(text));
+            rest = std::max(rest, text.size() - integer_width(text));
+        }
+        width[i] = std::max(width[i], point[i] + rest);
+    }
+
+    const auto line = [&](auto text_of) {
+        std::string out;
+        for (std::size_t i = 0; i < column_count; ++i) {
+            std::string text = text_of(i);
+            if (i > 0) out += "  ";
+            std::size_t before = 0;
+            if (columns[i].how == align::right) before = width[i] - text.size();
+            out += std::string(before, ' ') + text + std::string(width[i] - before - text.size(), ' ');
+        }
+        out.erase(out.find_last_not_of(' ') + 1);
+        return out + "\n";
+    };
+
+    std::string out = line([&](std::size_t i) { return std::string(columns[i].header); });
+    for (const auto& row : rows) {
+        out += line([&](std::size_t i) {
+            std::string text = cell(row, columns[i]);
+            if (columns[i].how == align::point) text = std::string(point[i] - integer_width(text), ' ') + text;
+            return text;
+        });
+    }
+    return out;
+}
+
+std::string json_text(const std::vector<component_row>& rows)
+{
+    std::string out;
+    for (const auto& row : rows) {
+        // Integers are exact in any JSON reader; the reals are strings, so
+        // that no digit is lost to a reader's double.
+        out += "{\"period\": " + row.period + ", ";
+        append_json_string(out, "center_re", row.center_re);
+        out += ", ";
+        append_json_string(out, "center_im", row.center_im);
+        out += ", ";
+        append_json_string(out, "size", row.size);
+        out += ", ";
+        append_json_string(out, "size_angle", row.size_angle);
+        out += ", ";
+        append_json_string(out, "shape", row.shape);
+        out += ", ";
+        append_json_string(out, "domain_radius", row.domain_radius);
+        out += std::string(", \"contains_start\": ") + (row.contains_start ? "true" : "false") + ", ";
+        if (row.multiplier_known)
+            append_json_string(out, "multiplier", row.multiplier);
+        else
+            out += "\"multiplier\": null";
+        out += ", ";
+        append_json_string(out, "distance", row.distance);
+        out += ", \"newton_steps\": " + row.newton_steps + "}\n";
+    }
+    return out;
+}
+
+namespace {
+
+std::string outcome_text(candidate_outcome outcome, std::int32_t newton_steps)
+{
+    switch (outcome) {
+    case candidate_outcome::orbit_too_big: return "the orbit grew past the overflow bound in Newton's method";
+    case candidate_outcome::derivative_too_big:
+        return "the derivative grew past the overflow bound in Newton's method";
+    case candidate_outcome::out_of_steps:
+        return "Newton's method did not converge in " + std::to_string(newton_steps) + " steps";
+    case candidate_outcome::fault: return "an overflow, invalid operation or division by zero";
+    case candidate_outcome::no_period: return "the period check found no period at the center";
+    case candidate_outcome::duplicate: return "a component found before";
+    case candidate_outcome::confirmed: break;
+    }
+    return "confirmed";
+}
+
+}  // namespace
+
+std::string none_found_reason(const std::vector<candidate_record>& candidates, search_end end,
+                              std::int32_t last_step, std::int32_t newton_steps)
+{
+    const std::string none = "no component found: ";
+    if (end == search_end::single_period && candidates.size() == 1) {
+        return none + "period " + std::to_string(candidates[0].period) + ": " +
+               outcome_text(candidates[0].outcome, newton_steps);
+    }
+    std::string walked;
+    switch (end) {
+    case search_end::escaped: walked = "the orbit of 0 escaped at step " + std::to_string(last_step); break;
+    case search_end::candidate_limit:
+        walked = "the search stopped at the limit of " + std::to_string(candidates.size()) +
+                 " candidates, at step " + std::to_string(last_step);
+        break;
+    default: walked = "the orbit of 0 was searched for " + std::to_string(last_step) + " steps"; break;
+    }
+    if (candidates.empty()) return none + walked + ", before any candidate period";
+    std::string tried;
+    for (const auto& r : candidates) tried += (tried.empty() ? "" : ", ") + std::to_string(r.period);
+    return none + "no candidate converged (periods " + tried + "); " + walked;
+}
+
+std::string cut_short_note(search_end end, std::int32_t last_step, int max_candidates)
+{
+    if (end != search_end::candidate_limit) return "";
+    return "the search stopped at step " + std::to_string(last_step) + ": " + std::to_string(max_candidates) +
+           " candidates were solved, the limit, and longer periods were not tried";
+}

@@ -1,0 +1,180 @@
+#include "find_plot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+double log10_abs(long double norm_z)
+{
+    if (!(norm_z > 0.0L)) return -std::numeric_limits<double>::infinity();
+    return static_cast<double>(0.5L * std::log10(norm_z));
+}
+
+void orbit_trace::add(std::int32_t k, long double norm_z)
+{
+    const double y = log10_abs(norm_z);
+    if (!runs_.empty() && runs_.back().last - runs_.back().first + 1 < steps_per_run_) {
+        run& r = runs_.back();
+        r.last = k;
+        r.low = std::min(r.low, y);
+        r.high = std::max(r.high, y);
+        return;
+    }
+    if (runs_.size() == max_runs) {
+        // Halve the resolution: runs 2i and 2i+1 become run i.
+        for (std::size_t i = 0; i < max_runs / 2; ++i) {
+            const run& a = runs_[2 * i];
+            const run& b = runs_[2 * i + 1];
+            runs_[i] = {a.first, b.last, std::min(a.low, b.low), std::max(a.high, b.high)};
+        }
+        runs_.resize(max_runs / 2);
+        steps_per_run_ *= 2;
+    }
+    runs_.push_back({k, k, y, y});
+}
+
+namespace {
+
+constexpr double width = 960, height = 480;
+constexpr double left = 80, right = 30, top = 70, bottom = 60;
+
+struct scale {
+    double from, to, pixel_from, pixel_to;
+    double operator()(double v) const { return pixel_from + (v - from) / (to - from) * (pixel_to - pixel_from); }
+};
+
+std::string number(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", v);
+    return text;
+}
+
+// 1, 2 or 5 times a power of ten, about range / 6.
+double tick_step(double range)
+{
+    const double rough = range / 6;
+    const double p = std::pow(10.0, std::floor(std::log10(rough)));
+    for (double m : {1.0, 2.0, 5.0})
+        if (m * p >= rough) return m * p;
+    return 10 * p;
+}
+
+}  // namespace
+
+std::string svg_text(const plot_input& in)
+{
+    const std::int32_t steps = in.orbit ? in.orbit->steps() : 0;
+    const double k_from = steps > 1 ? 1 : 0.5;
+    const double k_to = steps > 1 ? steps : 1.5;
+
+    // The vertical range: whole decades around every finite value; z_k = 0
+    // (log10 is minus infinity) is drawn on the bottom edge.
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    bool zero = false;
+    if (in.orbit) {
+        for (const auto& r : in.orbit->runs()) {
+            for (double y : {r.low, r.high}) {
+                if (std::isinf(y)) {
+                    zero = true;
+                    continue;
+                }
+                low = std::min(low, y);
+                high = std::max(high, y);
+            }
+        }
+    }
+    if (!(low <= high)) low = -1, high = 1;
+    low = std::floor(low) - (zero ? 1 : 0);
+    high = std::max(std::ceil(high), low + 1);
+    const scale x{k_from, k_to, left, width - right};
+    const scale y{low, high, height - bottom, top};
+    const auto y_of = [&](double v) { return std::isinf(v) ? y(low) : y(v); };
+
+    std::string s;
+    s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"960\" height=\"480\" viewBox=\"0 0 960 480\" "
+         "font-family=\"sans-serif\" font-size=\"12\">\n";
+    s += "<title>Orbit of 0 at c = " + in.title + "</title>\n";
+    s += "<rect width=\"960\" height=\"480\" fill=\"white\"/>\n";
+    s += "<text x=\"" + number(width / 2) + "\" y=\"24\" text-anchor=\"middle\" font-size=\"15\">log10 |z_k| "
+         "of the orbit of 0 at c = " + in.title + "</text>\n";
+    s += "<text x=\"" + number(width / 2) + "\" y=\"42\" text-anchor=\"middle\" fill=\"#555\">red dots: "
+         "partials (candidate periods); dashed lines: components found, labelled with their period" +
+         std::string(zero ? "; z_k = 0 on the bottom edge" : "") + "</text>\n";
+
+    // Axes, ticks and grid.
+    s += "<g class=\"axes\" stroke=\"#999\" fill=\"none\">\n";
+    s += "<rect x=\"" + number(left) + "\" y=\"" + number(top) + "\" width=\"" + number(width - left - right) +
+         "\" height=\"" + number(height - top - bottom) + "\"/>\n";
+    s += "</g>\n<g class=\"ticks\" fill=\"#333\">\n";
+    const double y_step = std::max(1.0, std::ceil((high - low) / 8));
+    for (double v = high; v >= low - 1e-9; v -= y_step) {
+        s += "<line x1=\"" + number(left - 5) + "\" x2=\"" + number(width - right) + "\" y1=\"" + number(y(v)) +
+             "\" y2=\"" + number(y(v)) + "\" stroke=\"#eee\"/>\n";
+        s += "<text x=\"" + number(left - 8) + "\" y=\"" + number(y(v) + 4) + "\" text-anchor=\"end\">" +
+             std::to_string(static_cast<long>(v)) + "</text>\n";
+    }
+    if (steps > 1) {
+        const double k_step = tick_step(k_to - k_from);
+        for (double v = k_step; v <= k_to + 1e-9; v += k_step) {
+            s += "<line x1=\"" + number(x(v)) + "\" x2=\"" + number(x(v)) + "\" y1=\"" + number(height - bottom) +
+                 "\" y2=\"" + number(height - bottom + 5) + "\" stroke=\"#999\"/>\n";
+            s += "<text x=\"" + number(x(v)) + "\" y=\"" + number(height - bottom + 18) +
+                 "\" text-anchor=\"middle\">" + std::to_string(static_cast<long>(v)) + "</text>\n";
+        }
+    }
+    s += "<text x=\"" + number((left + width - right) / 2) + "\" y=\"" + number(height - 14) +
+         "\" text-anchor=\"middle\">k (orbit step)</text>\n";
+    s += "<text transform=\"translate(22 " + number((top + height - bottom) / 2) +
+         ") rotate(-90)\" text-anchor=\"middle\">log10 |z_k|</text>\n";
+    s += "</g>\n";
+
+    // The orbit: one point per run, or its lowest and highest point.
+    if (in.orbit && !in.orbit->runs().empty()) {
+        s += "<polyline class=\"orbit\" fill=\"none\" stroke=\"#1f5fbf\" stroke-width=\"1\" points=\"";
+        bool first = true;
+        for (const auto& r : in.orbit->runs()) {
+            const double px = x(0.5 * (r.first + r.last));
+            for (double v : r.low == r.high ? std::vector<double>{r.low} : std::vector<double>{r.high, r.low}) {
+                s += (first ? "" : " ") + number(px) + "," + number(y_of(v));
+                first = false;
+            }
+        }
+        s += "\"/>\n";
+    }
+
+    // Components: a dashed line at k = q, the label in one of four rows
+    // so that nearby periods do not cover each other.
+    std::vector<std::int32_t> periods = in.periods;
+    std::sort(periods.begin(), periods.end());
+    periods.erase(std::unique(periods.begin(), periods.end()), periods.end());
+    double row_end[4] = {-1e9, -1e9, -1e9, -1e9};
+    for (std::int32_t q : periods) {
+        const double px = x(q);
+        const std::string label = std::to_string(q);
+        const double half = 3.5 * static_cast<double>(label.size()) + 3;
+        int row = 0;
+        while (row < 3 && row_end[row] > px - half) ++row;
+        row_end[row] = px + half;
+        const double label_y = top + 14 + 14 * row;
+        s += "<g class=\"component\" data-period=\"" + label + "\">";
+        s += "<line x1=\"" + number(px) + "\" x2=\"" + number(px) + "\" y1=\"" + number(label_y + 3) + "\" y2=\"" +
+             number(height - bottom) + "\" stroke=\"#2a8a2a\" stroke-dasharray=\"4 3\"/>";
+        s += "<text x=\"" + number(px) + "\" y=\"" + number(label_y) +
+             "\" text-anchor=\"middle\" fill=\"#1d6b1d\" font-weight=\"bold\">" + label + "</text></g>\n";
+    }
+
+    for (const auto& p : in.partials) {
+        const double v = log10_abs(p.norm_z);
+        char value[48];
+        std::snprintf(value, sizeof value, "%.4Lg", std::sqrt(p.norm_z));
+        s += "<circle class=\"partial\" data-k=\"" + std::to_string(p.step) + "\" cx=\"" + number(x(p.step)) +
+             "\" cy=\"" + number(y_of(v)) + "\" r=\"3.5\" fill=\"#d62728\"><title>partial at k = " +
+             std::to_string(p.step) + ", |z_k| = " + value + "</title></circle>\n";
+    }
+    s += "</svg>\n";
+    return s;
+}

@@ -1,0 +1,44 @@
+// The progress line of a long search: on a terminal only, shown once the
+// search has run for a second, rewritten in place, erased at the end.
+#ifndef APPS_FIND_PROGRESS_H
+#define APPS_FIND_PROGRESS_H
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "search.h"
+
+// "nucleus-find: step 2502 of 100000, 12 candidates, solving period 2502"
+std::string progress_text(const search_progress& state);
+
+class progress_line {
+public:
+    using clock = std::chrono::steady_clock;
+
+    // Writes to the file descriptor fd, which the caller has found to be a
+    // terminal.  `now` is the clock (a test passes its own).
+    explicit progress_line(int fd, std::function<clock::time_point()> now = clock::now);
+
+    // Shows the state when the search has run for a second, and then at
+    // most five times a second.
+    void update(const search_progress& state);
+    // Blanks the line and returns the cursor to its start, if anything was
+    // shown.
+    void erase();
+
+    static constexpr std::chrono::milliseconds delay{1000};
+    static constexpr std::chrono::milliseconds interval{200};
+
+private:
+    void write_text(const std::string& text);
+
+    int fd_;
+    std::function<clock::time_point()> now_;
+    clock::time_point start_;
+    clock::time_point last_shown_;
+    std::size_t shown_ = 0;  // characters on the line now
+};
+
+#endif
