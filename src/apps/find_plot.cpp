@@ -37,7 +37,7 @@ void orbit_trace::add(std::int32_t k, long double norm_z)
 namespace {
 
 constexpr double width = 960, height = 480;
-constexpr double left = 80, right = 30, top = 70, bottom = 60;
+constexpr double left = 80, right = 30, top = 110, bottom = 60;
 
 struct scale {
     double from, to, pixel_from, pixel_to;
@@ -118,8 +118,10 @@ std::string svg_text(const plot_input& in)
              std::to_string(static_cast<long>(v)) + "</text>\n";
     }
     if (steps > 1) {
-        const double k_step = tick_step(k_to - k_from);
-        for (double v = k_step; v <= k_to + 1e-9; v += k_step) {
+        // Whole steps only; the first tick is step 1 when the ticks are
+        // that dense, else the first multiple of the tick step.
+        const double k_step = std::max(1.0, tick_step(k_to - k_from));
+        for (double v = k_step > 1 ? k_step : 1; v <= k_to + 1e-9; v += k_step) {
             s += "<line x1=\"" + number(x(v)) + "\" x2=\"" + number(x(v)) + "\" y1=\"" + number(height - bottom) +
                  "\" y2=\"" + number(height - bottom + 5) + "\" stroke=\"#999\"/>\n";
             s += "<text x=\"" + number(x(v)) + "\" y=\"" + number(height - bottom + 18) +
@@ -146,24 +148,41 @@ std::string svg_text(const plot_input& in)
         s += "\"/>\n";
     }
 
-    // Components: a dashed line at k = q, the label in one of four rows
-    // so that nearby periods do not cover each other.
+    // Components: a dashed line at k = q, and the period above the frame.
+    // The periods of a long orbit crowd at its start, so the labels go in
+    // two rows, alternately, each row spread out from left to right and
+    // pulled back from the right edge, with a leader line down to the step.
     std::vector<std::int32_t> periods = in.periods;
     std::sort(periods.begin(), periods.end());
     periods.erase(std::unique(periods.begin(), periods.end()), periods.end());
-    double row_end[4] = {-1e9, -1e9, -1e9, -1e9};
-    for (std::int32_t q : periods) {
-        const double px = x(q);
-        const std::string label = std::to_string(q);
-        const double half = 3.5 * static_cast<double>(label.size()) + 3;
-        int row = 0;
-        while (row < 3 && row_end[row] > px - half) ++row;
-        row_end[row] = px + half;
-        const double label_y = top + 14 + 14 * row;
+    const int rows = periods.size() > 1 ? 2 : 1;
+    std::vector<double> at(periods.size());
+    const auto half_width = [&](std::size_t i) { return 3.6 * std::to_string(periods[i]).size() + 4; };
+    for (int row = 0; row < rows; ++row) {
+        std::vector<std::size_t> mine;
+        for (std::size_t i = static_cast<std::size_t>(row); i < periods.size(); i += rows) mine.push_back(i);
+        for (std::size_t j = 0; j < mine.size(); ++j) {
+            const std::size_t i = mine[j];
+            at[i] = std::max(x(periods[i]), left + half_width(i));
+            if (j > 0) at[i] = std::max(at[i], at[mine[j - 1]] + half_width(mine[j - 1]) + half_width(i));
+        }
+        for (std::size_t j = mine.size(); j-- > 0;) {
+            const std::size_t i = mine[j];
+            at[i] = std::min(at[i], width - right - half_width(i));
+            if (j + 1 < mine.size()) at[i] = std::min(at[i], at[mine[j + 1]] - half_width(mine[j + 1]) - half_width(i));
+        }
+    }
+    for (std::size_t i = 0; i < periods.size(); ++i) {
+        const double px = x(periods[i]);
+        const std::string label = std::to_string(periods[i]);
+        const double label_y = top - 30 + 16 * static_cast<double>(i % static_cast<std::size_t>(rows)) -
+                               (rows == 2 ? 8 : 0);
         s += "<g class=\"component\" data-period=\"" + label + "\">";
-        s += "<line x1=\"" + number(px) + "\" x2=\"" + number(px) + "\" y1=\"" + number(label_y + 3) + "\" y2=\"" +
+        s += "<polyline fill=\"none\" stroke=\"#2a8a2a\" points=\"" + number(at[i]) + "," + number(label_y + 3) +
+             " " + number(px) + "," + number(top) + "\"/>";
+        s += "<line x1=\"" + number(px) + "\" x2=\"" + number(px) + "\" y1=\"" + number(top) + "\" y2=\"" +
              number(height - bottom) + "\" stroke=\"#2a8a2a\" stroke-dasharray=\"4 3\"/>";
-        s += "<text x=\"" + number(px) + "\" y=\"" + number(label_y) +
+        s += "<text x=\"" + number(at[i]) + "\" y=\"" + number(label_y) +
              "\" text-anchor=\"middle\" fill=\"#1d6b1d\" font-weight=\"bold\">" + label + "</text></g>\n";
     }
 
