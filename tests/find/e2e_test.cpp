@@ -1,0 +1,424 @@
+// nucleus-find run as a user runs it: words on the command line, the exact
+// bytes on standard output and standard error, and the exit status.  The
+// centers it reports for a period are compared with what the interactive
+// programs report for the same start point and period, typed at their
+// first prompt.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+const std::string find_program = NUCLEUS_FIND_PATH;
+const std::string ld_program = NUCLEUS_LD_PATH;
+const std::string mp_program = NUCLEUS_MP_PATH;
+
+e2e::run_result run_find(std::vector<std::string> words)
+{
+    return e2e::run({find_program, std::string("nucleus-find"), std::move(words), "", 60.0});
+}
+
+void expect_run(const e2e::run_result& r, int status, const std::string& out, const std::string& err)
+{
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.term_signal, 0);
+    EXPECT_EQ(r.exit_status, status);
+    EXPECT_TRUE(r.out == out) << e2e::first_difference(out, r.out);
+    EXPECT_EQ(r.err, err);
+}
+
+std::vector<std::string> split_words(const std::string& line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// ---------------------------------------------------------------------------
+// Usage errors: one line naming the word, the hint, status 2, nothing on
+// standard output.
+
+struct usage_case {
+    std::vector<std::string> words;
+    const char* message;
+};
+
+const usage_case usage_cases[] = {
+    {{}, "missing operand REAL (the real part of the start point)"},
+    {{"--json"}, "missing operand REAL (the real part of the start point)"},
+    {{"abc"}, "invalid number 'abc'"},
+    {{"1.5e-3x"}, "invalid number '1.5e-3x'"},  // nucleus-ld would read 0.0015
+    {{" 1"}, "invalid number ' 1'"},
+    {{"1", "0x10"}, "invalid number '0x10'"},
+    {{"."}, "invalid number '.'"},
+    {{"1e"}, "invalid number '1e'"},
+    {{"-"}, "invalid number '-'"},
+    {{"inf"}, "invalid number 'inf'"},
+    {{"--", "-1", "-x"}, "invalid number '-x'"},
+    {{"1", "2", "3"}, "extra operand '3'"},
+    {{"--foo", "1"}, "unrecognized option '--foo'"},
+    {{"--foo=3", "1"}, "unrecognized option '--foo'"},
+    {{"-x", "1"}, "invalid option -- 'x'"},
+    {{"-e5"}, "invalid option -- 'e'"},
+    {{"--p=3", "1"}, "option '--p' is ambiguous (--period, --plot)"},
+    {{"-p"}, "option requires an argument -- 'p'"},
+    {{"1", "--period"}, "option '--period' requires an argument"},
+    {{"1", "--max"}, "option '--max-period' requires an argument"},
+    {{"--ld=1", "1"}, "option '--ld' doesn't allow an argument"},
+    {{"--help=me"}, "option '--help' doesn't allow an argument"},
+    {{"-p", "0", "1"}, "invalid argument '0' for '--period': a whole number from 1 to 2147483647 is needed"},
+    {{"-p", "-3", "1"}, "invalid argument '-3' for '--period': a whole number from 1 to 2147483647 is needed"},
+    {{"-p3.5", "1"}, "invalid argument '3.5' for '--period': a whole number from 1 to 2147483647 is needed"},
+    {{"--period=2147483648", "1"},
+     "invalid argument '2147483648' for '--period': a whole number from 1 to 2147483647 is needed"},
+    {{"--max-period=1e5", "1"},
+     "invalid argument '1e5' for '--max-period': a whole number from 1 to 2147483647 is needed"},
+    {{"--plot=", "1"}, "invalid argument '' for '--plot': a file name is needed"},
+};
+
+TEST(FindUsage, BadWordsAreUsageErrors)
+{
+    for (const auto& x : usage_cases) {
+        std::string shown;
+        for (const auto& w : x.words) shown += "[" + w + "]";
+        SCOPED_TRACE(shown);
+        expect_run(run_find(x.words), 2, "",
+                   std::string("nucleus-find: ") + x.message + "\nTry 'nucleus-find --help' for more information.\n");
+    }
+}
+
+// The ways GNU conventions allow of saying the same thing give the same
+// run.
+TEST(FindUsage, EquivalentCommandLines)
+{
+    const auto reference = run_find({"--period=4", "-0.125", "1.25"});
+    expect_run(reference, 0, reference.out, "");
+    ASSERT_NE(reference.out, "");
+    const std::vector<std::vector<std::string>> same = {
+        {"-p4", "-0.125", "1.25"},
+        {"-p", "4", "-.125", "1.25"},
+        {"--period", "4", "-0.125", "+1.25"},
+        {"--per=4", "-0.125", "1.25"},
+        {"-0.125", "1.25", "-p", "4"},
+        {"-0.125", "--period=4", "1.25"},
+        {"--period=4", "--", "-0.125", "1.25"},
+        {"-p", "4", "-1.25e-1", "125E-2"},
+        {"-p", "3", "-p", "4", "-0.125", "1.25"},  // the last one counts
+    };
+    for (const auto& words : same) {
+        std::string shown;
+        for (const auto& w : words) shown += "[" + w + "]";
+        SCOPED_TRACE(shown);
+        expect_run(run_find(words), 0, reference.out, "");
+    }
+}
+
+TEST(FindUsage, HelpAndVersion)
+{
+    const auto help = run_find({"--help"});
+    EXPECT_EQ(help.exit_status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("Usage: nucleus-find [OPTION]... REAL [IMAG]\n", 0), 0u) << help.out;
+    for (const char* option : {"-p, --period=N", "--max-period=N", "--ld", "--json", "--plot=FILE.svg",
+                               "-h, --help", "--version"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+    // -h too, and it ends the reading where it stands: a bad word after
+    // it is never seen.
+    expect_run(run_find({"1", "-h", "abc"}), 0, help.out, "");
+    expect_run(run_find({"--version", "--foo"}), 0, "nucleus-find (nucleus) " NUCLEUS_VERSION "\n", "");
+}
+
+// ---------------------------------------------------------------------------
+// Whole outputs
+
+// c = -1, worked out by hand.  Candidate 1: Newton's method gives w - c/1 =
+// 0 in the first step and confirms it in the second; the period-1
+// component has size 1 and angle 0, a cardioid with an unbounded atom
+// domain; -1 lies outside it, where the fixed point of z^2 - 1 that
+// Newton's method reaches from z_1 = -1 is (1 - sqrt 5)/2, so
+// |mu| = sqrt 5 - 1 = 1.2360680; |c - 0| = 1.  Candidate 2: c is the
+// center itself (one Newton step); size 1/2, a disc, atom domain radius
+// |z_1| / |dz_2/dc| = 1, mu = 0, so c is inside and the search ends.
+const char* const minus_one_mp_table =
+    "period  center_re  center_im         size     angle  shape          domain  inside         |mu|     distance  steps\n"
+    "     1   0         0          1.00000e+00  0.000000  cardioid          inf  no      1.23607e+00  1.00000e+00      2\n"
+    "     2  -1         0          5.00000e-01  0.000000  disc      1.00000e+00  yes     0.00000e+00  0.00000e+00      1\n";
+
+const char* const minus_one_ld_table =
+    "period  center_re              center_im                    size     angle  shape          domain  inside         |mu|     distance  steps\n"
+    "     1   0.000000000000000000  0.000000000000000000  1.00000e+00  0.000000  cardioid          inf  no      1.23607e+00  1.00000e+00      2\n"
+    "     2  -1.000000000000000000  0.000000000000000000  5.00000e-01  0.000000  disc      1.00000e+00  yes     0.00000e+00  0.00000e+00      1\n";
+
+const char* const minus_one_mp_json =
+    "{\"period\": 1, \"center_re\": \"0\", \"center_im\": \"0\", \"size\": \"1.00000e+00\", \"size_angle\": \"0.000000\", "
+    "\"shape\": \"cardioid\", \"domain_radius\": \"inf\", \"contains_start\": false, \"multiplier\": \"1.23607e+00\", "
+    "\"distance\": \"1.00000e+00\", \"newton_steps\": 2}\n"
+    "{\"period\": 2, \"center_re\": \"-1\", \"center_im\": \"0\", \"size\": \"5.00000e-01\", \"size_angle\": \"0.000000\", "
+    "\"shape\": \"disc\", \"domain_radius\": \"1.00000e+00\", \"contains_start\": true, \"multiplier\": \"0.00000e+00\", "
+    "\"distance\": \"0.00000e+00\", \"newton_steps\": 1}\n";
+
+TEST(FindOutput, MinusOneTableAndJson)
+{
+    expect_run(run_find({"-1"}), 0, minus_one_mp_table, "");
+    expect_run(run_find({"--ld", "-1"}), 0, minus_one_ld_table, "");
+    expect_run(run_find({"--json", "-1"}), 0, minus_one_mp_json, "");
+}
+
+// A negative zero prints as 0: from -1 - 0i the imaginary parts of the
+// centers, and of the sizes whose angle is printed, are negative zeros.
+TEST(FindOutput, NegativeZeroPrintsAsZero)
+{
+    expect_run(run_find({"-1", "-0"}), 0, minus_one_mp_table, "");
+    expect_run(run_find({"--ld", "-1", "-0.0"}), 0, minus_one_ld_table, "");
+}
+
+// Exit status 1, with the reason on standard error.
+TEST(FindOutput, NoneFound)
+{
+    struct none_case {
+        std::vector<std::string> words;
+        const char* reason;
+    };
+    const none_case cases[] = {
+        {{"3"}, "the orbit of 0 escaped at step 1, before any candidate period"},
+        {{"--ld", "0", "-2.5"}, "the orbit of 0 escaped at step 1, before any candidate period"},
+        // The derivative of z_2 at -1/2 is exactly 0: the kit divides by
+        // zero to zero and Newton's method stands still for its 32 steps;
+        // nucleus-ld would end through its divide hook, nucleus-find --ld
+        // records the fault and goes on.
+        {{"-p", "2", "-0.5"}, "period 2: Newton's method did not converge in 32 steps"},
+        {{"--ld", "-p", "2", "-0.5"}, "period 2: an overflow, invalid operation or division by zero"},
+        {{"--ld", "-p2", "-0.5", "0.3"}, "period 2: Newton's method did not converge in 16 steps"},
+        // |c|^2 passes the bound at the first orbit step; in extended reals
+        // it overflows on the way, where nucleus-ld would stop with status 3.
+        {{"-p", "1", "1e3000"}, "period 1: the orbit grew past the overflow bound in Newton's method"},
+        {{"--ld", "-p", "1", "1e3000"}, "period 1: an overflow, invalid operation or division by zero"},
+        {{"-p", "20", "2"}, "period 20: the derivative grew past the overflow bound in Newton's method"},
+    };
+    for (const auto& x : cases) {
+        std::string shown;
+        for (const auto& w : x.words) shown += "[" + w + "]";
+        SCOPED_TRACE(shown);
+        expect_run(run_find(x.words), 1, "", std::string("nucleus-find: no component found: ") + x.reason + "\n");
+    }
+}
+
+// From -2 + 10^-20 the orbit creeps down from 2, nearer to 0 at every
+// step for a long while, so every step is a partial: the 33rd is not
+// solved, and the run says so (still status 0, for the components found).
+TEST(FindOutput, CandidateLimitIsReported)
+{
+    const auto r = run_find({"-1.99999999999999999999"});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err,
+              "nucleus-find: the search stopped at step 33: 32 candidates were solved, the limit, and longer "
+              "periods were not tried\n");
+    EXPECT_GT(lines_of(r.out).size(), 2u);
+}
+
+// ---------------------------------------------------------------------------
+// The same centers as the interactive programs
+
+struct start_point {
+    const char* re;
+    const char* im;
+    int period;
+};
+
+const start_point start_points[] = {
+    {"-0.125", "1.25", 4},
+    {"-0.31858988", "0.62252567", 304},
+    {"-0.31856978", "0.62255716", 1900},
+    {"-0.3053724787377", "0.6211969839166", 3275},
+    {"-0.3053724901474", "0.6211969748652", 26200},
+};
+
+struct interactive_report {
+    std::string re, im;
+    int found_period = -1;
+};
+
+// The report of nucleus-mp with the period typed at the first prompt:
+// "Found period P center=\nRE IM\n".
+interactive_report mp_report(const start_point& s)
+{
+    const auto r = e2e::run({mp_program, std::nullopt, {s.re, s.im}, std::to_string(s.period) + "\n", 120.0});
+    EXPECT_EQ(r.exit_status, 0);
+    interactive_report rep;
+    const auto lines = lines_of(r.out);
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        const auto words = split_words(lines[i]);
+        if (words.size() == 4 && words[0] == "Found" && words[1] == "period" && words[3] == "center=") {
+            rep.found_period = std::atoi(words[2].c_str());
+            const auto center = split_words(lines[i + 1]);
+            if (center.size() == 2) rep.re = center[0], rep.im = center[1];
+        }
+    }
+    return rep;
+}
+
+// The report of nucleus-ld: "Found center=(%21.18Lf %21.18Lf) period=%ld".
+interactive_report ld_report(const start_point& s)
+{
+    const auto r = e2e::run({ld_program, std::nullopt, {s.re, s.im}, std::to_string(s.period) + "\n", 120.0});
+    EXPECT_EQ(r.exit_status, 0);
+    interactive_report rep;
+    const std::string key = "Found center=(";
+    const auto at = r.out.find(key);
+    if (at == std::string::npos) return rep;
+    const std::string rest = r.out.substr(at + key.size());
+    const auto close = rest.find(')');
+    const auto center = split_words(rest.substr(0, close));
+    if (center.size() == 2) rep.re = center[0], rep.im = center[1];
+    const auto period_at = rest.find("period=", close);
+    if (period_at != std::string::npos) rep.found_period = std::atoi(rest.c_str() + period_at + 7);
+    return rep;
+}
+
+// The table row of period p: its words.
+std::vector<std::string> row_of_period(const std::string& table, int p)
+{
+    for (const auto& line : lines_of(table)) {
+        const auto words = split_words(line);
+        if (!words.empty() && words[0] == std::to_string(p)) return words;
+    }
+    return {};
+}
+
+TEST(FindInteractive, GivenPeriodGivesTheInteractiveCenter)
+{
+    for (const auto& s : start_points) {
+        SCOPED_TRACE(s.period);
+        for (const bool ld : {false, true}) {
+            SCOPED_TRACE(ld ? "nucleus-ld" : "nucleus-mp");
+            const interactive_report rep = ld ? ld_report(s) : mp_report(s);
+            ASSERT_EQ(rep.found_period, s.period);
+            std::vector<std::string> words = {"-p", std::to_string(s.period), s.re, s.im};
+            if (ld) words.insert(words.begin(), "--ld");
+            const auto r = run_find(words);
+            EXPECT_EQ(r.exit_status, 0);
+            EXPECT_EQ(r.err, "");
+            const auto row = row_of_period(r.out, s.period);
+            ASSERT_GE(row.size(), 3u) << r.out;
+            EXPECT_EQ(row[1], rep.re);
+            EXPECT_EQ(row[2], rep.im);
+        }
+    }
+}
+
+// Without a period: the README's start points list the component of their
+// period with the center nucleus-mp reports for it.
+TEST(FindInteractive, SearchFindsTheInteractiveCenter)
+{
+    for (const auto& s : start_points) {
+        if (s.period == 4 || s.period == 26200) continue;  // outside the set; long
+        SCOPED_TRACE(s.period);
+        const interactive_report rep = mp_report(s);
+        const auto r = run_find({s.re, s.im});
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, "");
+        const auto row = row_of_period(r.out, s.period);
+        ASSERT_GE(row.size(), 8u) << r.out;
+        EXPECT_EQ(row[1], rep.re);
+        EXPECT_EQ(row[2], rep.im);
+        EXPECT_EQ(row[7], "yes");  // inside
+        // ... and it is the last line: the search ended there.
+        EXPECT_EQ(split_words(lines_of(r.out).back())[0], std::to_string(s.period));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Files and streams
+
+std::string scratch_path(const std::string& name)
+{
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir && *dir ? dir : "/tmp") + "/nucleus-find-e2e-" + std::to_string(::getpid()) + "-" + name;
+}
+
+TEST(FindFiles, PlotIsWrittenBeforeTheOutput)
+{
+    const std::string path = scratch_path("plot.svg");
+    const auto r = run_find({"--plot=" + path, "-1"});
+    expect_run(r, 0, minus_one_mp_table, "");
+    std::ifstream in(path);
+    std::stringstream svg;
+    svg << in.rdbuf();
+    EXPECT_EQ(svg.str().rfind("<?xml", 0), 0u);
+    EXPECT_NE(svg.str().find("</svg>\n"), std::string::npos);
+    std::remove(path.c_str());
+}
+
+TEST(FindFiles, WriteErrorsNameTheFile)
+{
+    expect_run(run_find({"--plot=/nonexistent-dir-of-nucleus-find/x.svg", "-1"}), 2, "",
+               "nucleus-find: cannot write '/nonexistent-dir-of-nucleus-find/x.svg': No such file or directory\n");
+    // Opens fine, fails at the write: still named, still nothing on stdout.
+    expect_run(run_find({"--plot", "/dev/full", "-1"}), 2, "",
+               "nucleus-find: cannot write '/dev/full': No space left on device\n");
+}
+
+TEST(FindFiles, StandardOutputWriteError)
+{
+    const auto r = e2e::run({"/bin/sh", std::nullopt, {"-c", "exec \"$0\" -1 >/dev/full", find_program}, "", 60.0});
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_EQ(r.err, "nucleus-find: write error: No space left on device\n");
+}
+
+// On a terminal a short search shows no progress line: the terminal gets
+// the table and nothing else (the line discipline turns each newline into
+// a carriage return and a newline).
+TEST(FindFiles, QuickSearchOnATerminalShowsOnlyTheTable)
+{
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0) << std::strerror(errno);
+    if (pid == 0) {
+        ::execl(find_program.c_str(), "nucleus-find", "-1", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::string seen;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n > 0) {
+            seen.append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break;  // EIO once the program has closed the terminal
+    }
+    ::close(master);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string expected;
+    for (const char* p = minus_one_mp_table; *p; ++p) expected += *p == '\n' ? std::string("\r\n") : std::string(1, *p);
+    EXPECT_TRUE(seen == expected) << e2e::first_difference(expected, seen);
+}
+
+}  // namespace

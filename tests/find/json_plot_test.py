@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""nucleus-find --json and --plot read back by real parsers (json, and
+xml.etree for the SVG), every component checked against reference_find.py:
+the center printed must be a nucleus of the period printed (Newton's method
+in decimal arithmetic from the printed digits comes back to them), and
+size, angle, shape, atom domain radius, multiplier and distance must be
+those of that nucleus and start point.  The picture must be well-formed XML
+and mark exactly the partials of the orbit walked.
+
+usage: json_plot_test.py NUCLEUS_FIND
+"""
+import json
+import math
+import os
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+from decimal import Decimal, localcontext
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import reference_find as ref  # noqa: E402
+
+PROGRAM = sys.argv[1]
+KEYS = ["period", "center_re", "center_im", "size", "size_angle", "shape", "domain_radius",
+        "contains_start", "multiplier", "distance", "newton_steps"]
+failures = []
+
+
+def fail(what):
+    failures.append(what)
+    print("FAIL:", what)
+
+
+def run(*words):
+    r = subprocess.run([PROGRAM, *words], capture_output=True, text=True, timeout=120)
+    if r.returncode != 0 or r.stderr:
+        fail("%s: status %d, stderr %r" % (" ".join(words), r.returncode, r.stderr))
+    return r.stdout
+
+
+def components(*words):
+    out = run("--json", *words)
+    found = []
+    for line in out.splitlines():
+        obj = json.loads(line)  # one whole object per line
+        if list(obj) != KEYS:
+            fail("%s: keys %s" % (" ".join(words), list(obj)))
+        for key in ("period", "newton_steps"):
+            if type(obj[key]) is not int:
+                fail("%s: %s is not an integer" % (" ".join(words), key))
+        for key in ("center_re", "center_im", "size", "size_angle", "domain_radius", "distance"):
+            if type(obj[key]) is not str:
+                fail("%s: %s is not a string" % (" ".join(words), key))
+        if type(obj["contains_start"]) is not bool or obj["shape"] not in ("cardioid", "disc"):
+            fail("%s: contains_start or shape %r" % (" ".join(words), obj))
+        if obj["multiplier"] is not None and type(obj["multiplier"]) is not str:
+            fail("%s: multiplier %r" % (" ".join(words), obj["multiplier"]))
+        found.append(obj)
+    return found
+
+
+def close(got, want, rel, what):
+    """got (a printed text) within rel of the Decimal want."""
+    g = Decimal(got)
+    if abs(g - want) > rel * abs(want) and not (want == 0 and g == 0):
+        fail("%s: %s, expected %s" % (what, got, want))
+
+
+def check_component(obj, c_re, c_im, ld, what):
+    """The printed component against a nucleus refined from its digits."""
+    q = obj["period"]
+    with localcontext() as ctx:
+        ctx.prec = 70
+        printed = ref.C(obj["center_re"], obj["center_im"])
+        nucleus = ref._nucleus(q, printed, 70)
+        # the digits printed: 18 after the point (ld), 37 (176-bit)
+        allowed = Decimal("1e-17") if ld else Decimal("1e-36")
+        if (nucleus - printed).abs() > allowed:
+            fail("%s: printed center is %s from the nucleus" % (what, (nucleus - printed).abs()))
+        if ref.period_of(nucleus, q, digits=70) != q:
+            fail("%s: %s is not a nucleus of period %d" % (what, nucleus.re, q))
+        s = ref.size(q, nucleus)
+        # six significant digits: half a unit of the fifth decimal
+        close(obj["size"], s.abs(), Decimal("6e-6"), what + " size")
+        unit = s / ref.C(s.abs())
+        angle = math.atan2(float(unit.im), float(unit.re))
+        if abs(float(obj["size_angle"]) - angle) > 6e-7:
+            fail("%s: angle %s, expected %.9f" % (what, obj["size_angle"], angle))
+        if obj["shape"] != ref.shape(q, nucleus):
+            fail("%s: shape %s" % (what, obj["shape"]))
+        r = ref.domain_radius(q, nucleus)
+        if r is None:
+            if obj["domain_radius"] != "inf":
+                fail("%s: domain radius %s, expected inf" % (what, obj["domain_radius"]))
+        else:
+            close(obj["domain_radius"], r, Decimal("6e-6"), what + " domain radius")
+        c = ref.C(c_re, c_im)
+        close(obj["distance"], (c - nucleus).abs(), Decimal("6e-6"), what + " distance")
+    if obj["multiplier"] is not None:
+        mu = ref.multiplier(q, c_re, c_im, digits=60)
+        close(obj["multiplier"], mu, Decimal("6e-6"), what + " multiplier")
+        if obj["contains_start"] != (mu < 1):
+            fail("%s: contains_start %s with |mu| = %s" % (what, obj["contains_start"], mu))
+    elif obj["contains_start"]:
+        fail("%s: inside without a multiplier" % what)
+
+
+# The README's start points, found without a period in both editions: each
+# component checked, the last one of the start point's period and holding
+# it, the periods rising.
+for re_, im_, p in [("-0.31858988", "0.62252567", 304), ("-0.31856978", "0.62255716", 1900),
+                    ("-0.3053724787377", "0.6211969839166", 3275)]:
+    for ld in (False, True):
+        words = (["--ld"] if ld else []) + [re_, im_]
+        found = components(*words)
+        periods = [o["period"] for o in found]
+        if not found or periods[-1] != p or not found[-1]["contains_start"]:
+            fail("%s: periods %s" % (" ".join(words), periods))
+        if periods != sorted(set(periods)):
+            fail("%s: periods not rising or listed twice: %s" % (" ".join(words), periods))
+        # The measures of the long periods take the decimal arithmetic a
+        # while; the stage tests cover them, here the last two suffice.
+        for obj in found if p == 304 else found[-2:]:
+            check_component(obj, re_, im_, ld, " ".join(words) + " period %d" % obj["period"])
+
+# The components the issue names, their shapes and the digits it gives.
+for words, q, shape, digits in [
+        # (not from -1.75, the cusp where the 3-cycle is born: |mu| = 1
+        # there, and Newton's method in z converges only slowly)
+        (["-p", "3", "-1.755"], 3, "cardioid", ("-1.75487766624669276", None)),
+        (["-p", "4", "-1.94"], 4, "cardioid", ("-1.9407998065", None)),
+        (["-p", "4", "-0.156", "1.032"], 4, "cardioid", ("-0.1565", "1.0322")),
+        (["-p", "2", "-1"], 2, "disc", ("-1", None)),
+        (["-p", "3", "-0.12", "0.74"], 3, "disc", ("-0.1226", "0.7449")),
+        (["-p", "3", "-0.12", "-0.74"], 3, "disc", ("-0.1226", "-0.7449")),
+        (["-p", "4", "-1.31"], 4, "disc", ("-1.3107026413", None))]:
+    for ld in (False, True):
+        w = (["--ld"] if ld else []) + words
+        found = components(*w)
+        if len(found) != 1 or found[0]["period"] != q or found[0]["shape"] != shape:
+            fail("%s: %s" % (" ".join(w), found))
+            continue
+        obj = found[0]
+        for printed, given in zip((obj["center_re"], obj["center_im"]), digits):
+            if given is None:
+                if Decimal(printed) != 0:
+                    fail("%s: imaginary part %s" % (" ".join(w), printed))
+            elif len(given.split(".")[-1]) >= 10:
+                if not printed.startswith(given):
+                    fail("%s: center %s does not begin %s" % (" ".join(w), printed, given))
+            elif abs(Decimal(printed) - Decimal(given)) > Decimal("0.00005"):
+                fail("%s: center %s is not about %s" % (" ".join(w), printed, given))
+        start = words[2:] + (["0"] if len(words) == 3 else [])
+        check_component(obj, start[0], start[1], ld, " ".join(w))
+
+
+# The picture: well-formed XML, a circle for exactly each partial of the
+# orbit walked (up to the step where the search ended), a label for each
+# component.
+def plot_check(words, last_step):
+    with tempfile.TemporaryDirectory() as d:
+        path = os.path.join(d, "orbit.svg")
+        found = components("--plot=" + path, *words)
+        root = ET.parse(path).getroot()
+    ns = "{http://www.w3.org/2000/svg}"
+    if root.tag != ns + "svg":
+        fail("%s: root element %s" % (" ".join(words), root.tag))
+    marked = [int(e.get("data-k")) for e in root.iter(ns + "circle") if e.get("class") == "partial"]
+    re_, im_ = words[0], words[1] if len(words) > 1 else "0"
+    want, _ = ref.partials(re_, im_, last_step)
+    if marked != want:
+        fail("%s: partials marked %s, expected %s" % (" ".join(words), marked, want))
+    labelled = sorted(int(g.get("data-period")) for g in root.iter(ns + "g") if g.get("class") == "component")
+    if labelled != sorted(o["period"] for o in found):
+        fail("%s: components labelled %s" % (" ".join(words), labelled))
+
+
+plot_check(["-0.31858988", "0.62252567"], 304)
+plot_check(["-0.3053724901474", "0.6211969748652"], 26200)
+plot_check(["-1"], 2)
+plot_check(["-0.125", "1.25"], 3)
+
+if failures:
+    print("%d check(s) failed" % len(failures))
+    sys.exit(1)
+print("ok")
