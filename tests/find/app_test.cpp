@@ -1,0 +1,179 @@
+// The pieces of nucleus-find that no short run reaches: the progress line
+// of a search that takes over a second (with a clock the test moves), the
+// orbit trace of an orbit too long to keep step by step, and the table's
+// alignment of numbers of every form.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "find_output.h"
+#include "find_plot.h"
+#include "find_progress.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A pipe standing in for the terminal, and a clock that moves only when
+// told.
+class ProgressLine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(::pipe(fds_), 0);
+        ::fcntl(fds_[0], F_SETFL, O_NONBLOCK);
+    }
+    void TearDown() override
+    {
+        ::close(fds_[0]);
+        ::close(fds_[1]);
+    }
+    std::string written()
+    {
+        std::string text;
+        char buffer[256];
+        ssize_t n;
+        while ((n = ::read(fds_[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+        return text;
+    }
+    progress_line make() { return progress_line(fds_[1], [this] { return now_; }); }
+
+    int fds_[2] = {-1, -1};
+    progress_line::clock::time_point now_{};
+};
+
+TEST_F(ProgressLine, ShownAfterASecondRewrittenAndErased)
+{
+    progress_line line = make();
+    const search_progress walking{12345, 100000, 7, 0};
+    const search_progress solving{12345, 100000, 8, 2502};
+
+    line.update(walking);
+    now_ += 999ms;
+    line.update(walking);
+    EXPECT_EQ(written(), "") << "nothing within the first second";
+
+    now_ += 1ms;
+    line.update(walking);
+    const std::string first = "nucleus-find: step 12345 of 100000, 7 candidates";
+    EXPECT_EQ(written(), "\r" + first);
+
+    now_ += 100ms;
+    line.update(solving);
+    EXPECT_EQ(written(), "") << "at most five times a second";
+
+    now_ += 100ms;
+    line.update(solving);
+    const std::string second = "nucleus-find: step 12345 of 100000, 8 candidates, solving period 2502";
+    EXPECT_EQ(written(), "\r" + second);
+
+    // A shorter text blanks what the longer one leaves.
+    now_ += 200ms;
+    line.update({5, 9, 1, 0});
+    const std::string third = "nucleus-find: step 5 of 9, 1 candidate";
+    EXPECT_EQ(written(), "\r" + third + std::string(second.size() - third.size(), ' ') + "\r" + third);
+
+    line.erase();
+    EXPECT_EQ(written(), "\r" + std::string(third.size(), ' ') + "\r");
+    line.erase();
+    EXPECT_EQ(written(), "") << "erased once";
+}
+
+TEST_F(ProgressLine, AQuickSearchLeavesNoTrace)
+{
+    progress_line line = make();
+    line.update({1, 100000, 1, 1});
+    now_ += 500ms;
+    line.update({2, 100000, 2, 0});
+    line.erase();
+    EXPECT_EQ(written(), "");
+}
+
+// Up to 4096 steps every step is its own run; the next one halves the
+// resolution: runs of two steps, each with the lower and the higher value.
+TEST(OrbitTrace, KeepsBoundedRunsOfALongOrbit)
+{
+    orbit_trace trace;
+    const auto norm_at = [](std::int32_t k) { return k % 2 ? 1.0L : 1e-4L; };  // |z| = 1 or 0.01
+    for (std::int32_t k = 1; k <= 4096; ++k) trace.add(k, norm_at(k));
+    ASSERT_EQ(trace.runs().size(), 4096u);
+    EXPECT_EQ(trace.runs()[1].first, 2);
+    EXPECT_EQ(trace.runs()[1].low, -2.0);
+    trace.add(4097, 0.0L);
+    ASSERT_EQ(trace.runs().size(), 2049u);
+    EXPECT_EQ(trace.runs()[0].first, 1);
+    EXPECT_EQ(trace.runs()[0].last, 2);
+    EXPECT_EQ(trace.runs()[0].low, -2.0);
+    EXPECT_EQ(trace.runs()[0].high, 0.0);
+    EXPECT_EQ(trace.runs()[2047].last, 4096);
+    EXPECT_EQ(trace.runs()[2048].first, 4097);
+    EXPECT_TRUE(std::isinf(trace.runs()[2048].low) && trace.runs()[2048].low < 0);
+    // The new run fills up to two steps before the next one starts.
+    trace.add(4098, 4.0L);
+    ASSERT_EQ(trace.runs().size(), 2049u);
+    EXPECT_NEAR(trace.runs()[2048].high, std::log10(2.0), 1e-15);
+    trace.add(4099, 1.0L);
+    EXPECT_EQ(trace.runs().size(), 2050u);
+    EXPECT_EQ(trace.steps(), 4099);
+    // Past a million steps the memory stays bounded.
+    for (std::int32_t k = 4100; k <= 1 << 20; ++k) trace.add(k, norm_at(k));
+    EXPECT_LE(trace.runs().size(), orbit_trace::max_runs);
+    EXPECT_EQ(trace.steps(), 1 << 20);
+}
+
+// Center parts stand with their points aligned, whatever their form: the
+// 176-bit format drops trailing zeros and writes zero as "0" and tiny
+// values in exponent form.
+TEST(Table, CentersAlignedOnTheirPoints)
+{
+    component_row a;
+    a.period = "1";
+    a.center_re = "0";
+    a.center_im = "-1.5e-40";
+    a.size = "1.00000e+00";
+    a.size_angle = "0.000000";
+    a.shape = "cardioid";
+    a.domain_radius = "inf";
+    a.multiplier_known = false;
+    a.distance = "1.00000e+00";
+    a.newton_steps = "2";
+    component_row b = a;
+    b.period = "26200";
+    b.center_re = "-12.25";
+    b.center_im = "0.5";
+    b.shape = "disc";
+    b.contains_start = true;
+    b.multiplier_known = true;
+    b.multiplier = "8.74851e-02";
+    b.size_angle = "-3.141593";
+    b.newton_steps = "12";
+    EXPECT_EQ(table_text({a, b}),
+              "period  center_re  center_im         size      angle  shape     domain  inside         |mu|     distance  steps\n"
+              "     1    0        -1.5e-40   1.00000e+00   0.000000  cardioid     inf  no                -  1.00000e+00      2\n"
+              " 26200  -12.25      0.5       1.00000e+00  -3.141593  disc         inf  yes     8.74851e-02  1.00000e+00     12\n");
+}
+
+// The number texts: all digits of the long-double center, no sign on a
+// zero, pi (never -pi) on the negative real axis.
+TEST(Numbers, Texts)
+{
+    EXPECT_EQ(center_text(-0.0L), "0.000000000000000000");
+    EXPECT_EQ(center_text(-1e-30L), "0.000000000000000000");
+    EXPECT_EQ(center_text(-0.318590930805574860965L), "-0.318590930805574861");
+    EXPECT_EQ(center_text(mpreal(-0.0L)), "0");
+    EXPECT_EQ(center_text(mpreal(-0.5L)), "-0.5");
+    EXPECT_EQ(magnitude_text(2.7392322313898083e-05L), "2.73923e-05");
+    EXPECT_EQ(magnitude_text(0.0L), "0.00000e+00");
+    EXPECT_EQ(magnitude_text(INFINITY), "inf");
+    EXPECT_EQ(angle_text(-1.0L, -0.0L), "3.141593");
+    EXPECT_EQ(angle_text(-1.0L, 0.0L), "3.141593");
+    EXPECT_EQ(angle_text(1.0L, -1e-12L), "0.000000");
+    EXPECT_EQ(angle_text(0.0L, -1.0L), "-1.570796");
+}
+
+}  // namespace
