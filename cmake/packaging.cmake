@@ -64,7 +64,9 @@ hyperbolic component near c, then compute the center of that component
 with Newton's method and check the period there.
 nucleus-ld computes in x87 extended precision; nucleus-mp computes with
 176-bit reals (GNU MPFR) and prints the center to 37 digits after the
-point.]])
+point.  nucleus-find needs no period: it finds the candidate periods in
+the orbit itself and lists every component on the way with its center,
+size and shape, as a table or as JSON, with an SVG picture of the orbit.]])
 # Binaries in a .deb are stripped; the build tree keeps the debug info.
 set(CPACK_STRIP_FILES ON)
 

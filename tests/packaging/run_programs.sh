@@ -49,6 +49,20 @@ expected_mp_period4() {
     printf 'Was that the one?\n'
 }
 
+# nucleus-find --json at c = -1, worked out by hand: candidate 1 reaches 0
+# in two Newton steps (size 1, a cardioid with an unbounded atom domain;
+# -1 lies outside it, where the fixed point (1 - sqrt 5)/2 has
+# |mu| = sqrt 5 - 1), candidate 2 is c itself in one step (size 1/2, a
+# disc, domain radius 1, mu = 0: inside, so the search ends).
+expected_find_minus_one() {
+    printf '{"period": 1, "center_re": "0", "center_im": "0", "size": "1.00000e+00", "size_angle": "0.000000", '
+    printf '"shape": "cardioid", "domain_radius": "inf", "contains_start": false, "multiplier": "1.23607e+00", '
+    printf '"distance": "1.00000e+00", "newton_steps": 2}\n'
+    printf '{"period": 2, "center_re": "-1", "center_im": "0", "size": "5.00000e-01", "size_angle": "0.000000", '
+    printf '"shape": "disc", "domain_radius": "1.00000e+00", "contains_start": true, "multiplier": "0.00000e+00", '
+    printf '"distance": "0.00000e+00", "newton_steps": 1}\n'
+}
+
 # check_run BINDIR NAME INPUT EXPECTED-FUNCTION ARG...
 check_run() {
     local bindir=$1 name=$2 input=$3 expected=$4 status
@@ -65,9 +79,10 @@ check_run() {
     fi
 }
 
-# check_programs BINDIR: both programs in BINDIR run and answer correctly.
+# check_programs BINDIR: the programs in BINDIR run and answer correctly.
 check_programs() {
     local bindir=$1
+    check_run "$bindir" nucleus-find '' expected_find_minus_one --json -1
     check_run "$bindir" nucleus-ld $'\n' expected_ld_escape 1
     check_run "$bindir" nucleus-mp $'\n' expected_mp_escape 1
     check_run "$bindir" nucleus-ld $'4\n' expected_ld_period4 -.125 1.25
