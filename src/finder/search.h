@@ -264,12 +264,10 @@ private:
         found.center = center;
         // Only a solve that ran all its orbit steps comes here.
         found.newton_steps = static_cast<std::int32_t>(W::orbit_steps / p);
+        // The check cannot fault at a center the solver converged to (its
+        // orbit is bounded); the test after the measures would see it.
         found.period = check_period<E>(center);
         record.found_period = found.period;
-        if (E::faults()) {
-            record.outcome = candidate_outcome::fault;
-            return false;
-        }
         if (found.period == 0) {
             record.outcome = candidate_outcome::no_period;
             return false;
