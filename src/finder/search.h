@@ -6,8 +6,8 @@
 // nucleus of period k from c, and the check (check.h) tells the period q of
 // the center reached; both are the very stages of the interactive programs,
 // so a center found here has the bits those programs report for the same
-// period.  A confirmed component (q, center) is then measured
-// (component.h).  The walk stops when c lies inside a component found (the
+// period.  The check's q is then confirmed (see confirmed_period), and the
+// component (period, center) is measured (component.h).  The walk stops when c lies inside a component found (the
 // later partials are its multiples), when the orbit escapes or reaches the
 // step limit, or when the next candidate would exceed the limit on
 // candidates solved.
@@ -71,9 +71,10 @@ enum class candidate_outcome {
 };
 
 struct candidate_record {
-    std::int32_t period;        // the candidate
+    std::int32_t period;          // the candidate
     candidate_outcome outcome;
-    std::int32_t found_period;  // q at the center, when the solve succeeded
+    std::int32_t checked_period;  // what the check said at the center, when the solve succeeded
+    std::int32_t found_period;    // the period confirmed there
 };
 
 struct partial_point {
@@ -94,7 +95,7 @@ struct found_component {
     using complex_type = typename E::complex_type;
     using real_type = typename E::real_type;
 
-    std::int32_t period = 0;        // q, as checked at the center
+    std::int32_t period = 0;        // the confirmed period at the center
     std::int32_t candidate = 0;     // the candidate whose solve reached it
     std::int32_t newton_steps = 0;  // Newton steps of that solve
     complex_type center{0.0L};
@@ -162,14 +163,35 @@ struct watched : E {
 // period are centers of disjoint components, at least about a size apart,
 // while two solves that reach the same nucleus differ in their last bits.
 template <class E>
-bool same_nucleus(const found_component<E>& known, std::int32_t q, const typename E::complex_type& center)
+bool close_nuclei(const typename E::complex_type& a, const typename E::complex_type& b,
+                  const typename E::complex_type& size)
 {
     using real_type = typename E::real_type;
-    if (known.period != q) return false;
-    if (known.center == center) return true;
+    if (a == b) return true;
     // |difference|^2 < |size|^2 / 2^20.
-    const real_type bound = norm(known.size) * real_type(0x1p-20L);
-    return E::norm_less(center - known.center, bound);
+    return E::norm_less(a - b, norm(size) * real_type(0x1p-20L));
+}
+
+template <class E>
+bool same_nucleus(const found_component<E>& known, std::int32_t q, const typename E::complex_type& center)
+{
+    return known.period == q && close_nuclei<E>(known.center, center, known.size);
+}
+
+// The divisors of p from `from` on, in increasing order.
+inline std::vector<std::int32_t> divisors_from(std::int32_t p, std::int32_t from)
+{
+    std::vector<std::int32_t> low, high;
+    for (std::int32_t d = 1; d <= p / d; ++d) {
+        if (p % d != 0) continue;
+        low.push_back(d);
+        if (d != p / d) high.push_back(p / d);
+    }
+    low.insert(low.end(), high.rbegin(), high.rend());
+    std::vector<std::int32_t> out;
+    for (std::int32_t d : low)
+        if (d >= from) out.push_back(d);
+    return out;
 }
 
 }  // namespace search_detail
@@ -243,7 +265,7 @@ private:
         ++state_.candidates;
         state_.solving = p;
         if (listener_) listener_->progress(state_);
-        candidate_record record{p, candidate_outcome::confirmed, 0};
+        candidate_record record{p, candidate_outcome::confirmed, 0, 0};
         const bool inside = evaluate(record);
         result_.candidates.push_back(record);
         state_.solving = 0;
@@ -266,12 +288,14 @@ private:
         found.newton_steps = static_cast<std::int32_t>(W::orbit_steps / p);
         // The check cannot fault at a center the solver converged to (its
         // orbit is bounded); the test after the measures would see it.
-        found.period = check_period<E>(center);
-        record.found_period = found.period;
-        if (found.period == 0) {
+        const std::int32_t checked = check_period<E>(center);
+        record.checked_period = checked;
+        if (checked == 0) {
             record.outcome = candidate_outcome::no_period;
             return false;
         }
+        found.period = confirmed_period(p, checked, center);
+        record.found_period = found.period;
         for (const auto& known : result_.components) {
             if (search_detail::same_nucleus(known, found.period, center)) {
                 record.outcome = candidate_outcome::duplicate;
@@ -297,6 +321,29 @@ private:
         }
         result_.components.push_back(found);
         return found.contains_start;
+    }
+
+    // The period of the nucleus that the solve for p reached, the check
+    // having said q.  The check stops at the first step where z or the
+    // multiplier is merely small, and deep in a period-doubling cascade
+    // that can come before the period: at the period-4096 nucleus near
+    // -1.4011552, |z_2048|^2 is 1.8e-9, below its 1e-8.  The period divides
+    // p (z_p is 0 at the center), and a nucleus of period k is a root of
+    // z_k too, from which Newton's method for k does not move away.  So the
+    // period is the first divisor k of p from q on for which the solve for
+    // k from the center comes back to the same nucleus; p itself needs no
+    // solve.  For the usual q = p nothing runs.
+    std::int32_t confirmed_period(std::int32_t p, std::int32_t q, const complex_type& center)
+    {
+        for (const std::int32_t k : search_detail::divisors_from(p, q)) {
+            if (k == p) break;
+            W::reset();
+            const complex_type again = solve_nucleus<W>(k, center);
+            if (W::failure == candidate_outcome::confirmed &&
+                search_detail::close_nuclei<E>(again, center, size_estimate<E>(k, center)))
+                return k;
+        }
+        return p;
     }
 
     complex_type c_;

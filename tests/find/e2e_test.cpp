@@ -330,6 +330,22 @@ TEST(FindInteractive, GivenPeriodGivesTheInteractiveCenter)
     }
 }
 
+// Near the Feigenbaum point the interactive programs' check says 2048 at
+// the center of period 4096 (|z_2048| is small there, not 0); nucleus-find
+// gives the same center and confirms the period 4096.
+TEST(FindInteractive, SameCenterWhereTheCheckMisreadsThePeriod)
+{
+    const start_point s{"-1.401155189092", "0", 4096};
+    const interactive_report rep = mp_report(s);
+    EXPECT_EQ(rep.found_period, 2048);
+    const auto r = run_find({"-p", "4096", s.re, s.im});
+    EXPECT_EQ(r.exit_status, 0);
+    const auto row = row_of_period(r.out, 4096);
+    ASSERT_GE(row.size(), 3u) << r.out;
+    EXPECT_EQ(row[1], rep.re);
+    EXPECT_EQ(row[2], rep.im);
+}
+
 // Without a period: the README's start points list the component of their
 // period with the center nucleus-mp reports for it.
 TEST(FindInteractive, SearchFindsTheInteractiveCenter)

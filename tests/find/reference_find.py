@@ -114,6 +114,22 @@ def period_of(center, limit, digits=80):
         return 0
 
 
+def check(center, limit, digits=80):
+    """The period check of the interactive programs, in decimal: the first
+    k at which |z_k|^2 > 4 (then 0), |P_k|^2 < 0.001 or |z_k|^2 < 1e-8."""
+    with localcontext() as ctx:
+        ctx.prec = digits
+        z, mult = C(0), ONE
+        for k in range(1, limit):
+            z = z * z + center
+            mult = mult * z.scale(2)
+            if z.norm() > 4:
+                return 0
+            if mult.norm() < D("0.001") or z.norm() < D("1e-8"):
+                return k
+        return 0
+
+
 def size(q, center):
     lam = ONE
     beta = ONE
@@ -262,6 +278,10 @@ def main():
         found, escape = partials(re, im, last)
         assert (found, escape) == partials(re, im, last, digits=100)
         print('    {"%s", "%s", %d, {%s}, %d},' % (re, im, last, ", ".join(map(str, found)), escape or 0))
+    print("// the check at the period-4096 nucleus near the Feigenbaum point")
+    w = nucleus(4096, "-1.401155189092", "0")
+    assert period_of(w, 4096) == 4096
+    print("    check says %d" % check(w, 5000))
     print("// period, c, |mu|")
     for p, re, im in MULTIPLIER_CASES:
         print('    {%d, "%s", "%s", "%s"},' % (p, re, im, show(at_two_precisions(multiplier, p, re, im))))

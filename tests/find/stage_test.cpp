@@ -409,6 +409,31 @@ TYPED_TEST(Search, FailingCandidatesAreSkipped)
     }
 }
 
+// The check stops where z is merely small: at the period-4096 nucleus near
+// the Feigenbaum point it says 2048 (reference_find.py runs the check in
+// decimal there; |z_2048|^2 is 1.8e-9, below its 1e-8).  Newton's method
+// for 2048 from that center leaves for the period-2048 nucleus, so the
+// period is confirmed as 4096, the only divisor of 4096 left.  At the
+// period-304 start point candidate 2 reaches 0, whose period 1 the check
+// gives and the solve for 1 confirms.
+TYPED_TEST(Search, CheckedPeriodIsConfirmed)
+{
+    using E = TypeParam;
+    search_options o;
+    o.period = 4096;
+    const auto r = find_components<E>(complex_from<E>("-1.401155189092", "0"), o);
+    ASSERT_EQ(r.candidates.size(), 1u);
+    EXPECT_EQ(r.candidates[0].checked_period, 2048);
+    EXPECT_EQ(r.candidates[0].found_period, 4096);
+    ASSERT_EQ(r.components.size(), 1u);
+    EXPECT_EQ(r.components[0].period, 4096);
+
+    const auto r304 = find_components<E>(complex_from<E>("-0.31858988", "0.62252567"));
+    ASSERT_GE(r304.candidates.size(), 2u);
+    EXPECT_EQ(r304.candidates[1].checked_period, 1);
+    EXPECT_EQ(r304.candidates[1].found_period, 1);
+}
+
 // What a listener is told: every step walked, in order, and progress at
 // each candidate.
 class recording_listener : public search_listener {
