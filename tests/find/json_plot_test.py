@@ -155,6 +155,13 @@ for words, q, shape, digits in [
         check_component(obj, start[0], start[1], ld, " ".join(w))
 
 
+# No cycle found, so no multiplier: at c = 1 Newton's method in z for the
+# fixed point of z^2 + 1 starts at z_1 = 1 on the real line, which it never
+# leaves, while the fixed points (1 +- i sqrt 3)/2 lie off it.
+one = components("1")
+if [o["period"] for o in one] != [1] or one[0]["contains_start"] or one[0]["multiplier"] is not None:
+    fail("1: %s" % one)
+
 # The picture: well-formed XML, a circle for exactly each partial of the
 # orbit walked (up to the step where the search ended), a label for each
 # component.
