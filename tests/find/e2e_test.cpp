@@ -309,6 +309,23 @@ std::vector<std::string> row_of_period(const std::string& table, int p)
     return {};
 }
 
+// Runs nucleus-find with these words and returns the words of its table
+// row of period p, after checking that the run went well and that the row
+// holds the interactive report's center.
+std::vector<std::string> expect_interactive_center(const std::vector<std::string>& words, int p,
+                                                   const interactive_report& rep)
+{
+    const auto r = run_find(words);
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
+    const auto row = row_of_period(r.out, p);
+    EXPECT_GE(row.size(), 8u) << r.out;
+    if (row.size() < 8) return row;
+    EXPECT_EQ(row[1], rep.re);
+    EXPECT_EQ(row[2], rep.im);
+    return row;
+}
+
 TEST(FindInteractive, GivenPeriodGivesTheInteractiveCenter)
 {
     for (const auto& s : start_points) {
@@ -319,13 +336,7 @@ TEST(FindInteractive, GivenPeriodGivesTheInteractiveCenter)
             ASSERT_EQ(rep.found_period, s.period);
             std::vector<std::string> words = {"-p", std::to_string(s.period), s.re, s.im};
             if (ld) words.insert(words.begin(), "--ld");
-            const auto r = run_find(words);
-            EXPECT_EQ(r.exit_status, 0);
-            EXPECT_EQ(r.err, "");
-            const auto row = row_of_period(r.out, s.period);
-            ASSERT_GE(row.size(), 3u) << r.out;
-            EXPECT_EQ(row[1], rep.re);
-            EXPECT_EQ(row[2], rep.im);
+            expect_interactive_center(words, s.period, rep);
         }
     }
 }
@@ -338,12 +349,7 @@ TEST(FindInteractive, SameCenterWhereTheCheckMisreadsThePeriod)
     const start_point s{"-1.401155189092", "0", 4096};
     const interactive_report rep = mp_report(s);
     EXPECT_EQ(rep.found_period, 2048);
-    const auto r = run_find({"-p", "4096", s.re, s.im});
-    EXPECT_EQ(r.exit_status, 0);
-    const auto row = row_of_period(r.out, 4096);
-    ASSERT_GE(row.size(), 3u) << r.out;
-    EXPECT_EQ(row[1], rep.re);
-    EXPECT_EQ(row[2], rep.im);
+    expect_interactive_center({"-p", "4096", s.re, s.im}, 4096, rep);
 }
 
 // Without a period: the README's start points list the component of their
@@ -353,17 +359,11 @@ TEST(FindInteractive, SearchFindsTheInteractiveCenter)
     for (const auto& s : start_points) {
         if (s.period == 4 || s.period == 26200) continue;  // outside the set; long
         SCOPED_TRACE(s.period);
-        const interactive_report rep = mp_report(s);
-        const auto r = run_find({s.re, s.im});
-        EXPECT_EQ(r.exit_status, 0);
-        EXPECT_EQ(r.err, "");
-        const auto row = row_of_period(r.out, s.period);
-        ASSERT_GE(row.size(), 8u) << r.out;
-        EXPECT_EQ(row[1], rep.re);
-        EXPECT_EQ(row[2], rep.im);
+        const auto row = expect_interactive_center({s.re, s.im}, s.period, mp_report(s));
+        ASSERT_GE(row.size(), 8u);
         EXPECT_EQ(row[7], "yes");  // inside
         // ... and it is the last line: the search ended there.
-        EXPECT_EQ(split_words(lines_of(r.out).back())[0], std::to_string(s.period));
+        EXPECT_EQ(split_words(lines_of(run_find({s.re, s.im}).out).back())[0], std::to_string(s.period));
     }
 }
 

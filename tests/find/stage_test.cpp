@@ -239,18 +239,12 @@ template <class E>
 class Search : public ::testing::Test {};
 TYPED_TEST_SUITE(Search, both_editions, edition_names);
 
-std::vector<std::int32_t> periods_of(const std::vector<candidate_record>& records)
+// The periods of candidates or of components, in their order.
+template <class T>
+std::vector<std::int32_t> periods_of(const std::vector<T>& records)
 {
     std::vector<std::int32_t> periods;
     for (const auto& r : records) periods.push_back(r.period);
-    return periods;
-}
-
-template <class E>
-std::vector<std::int32_t> periods_of(const std::vector<found_component<E>>& components)
-{
-    std::vector<std::int32_t> periods;
-    for (const auto& f : components) periods.push_back(f.period);
     return periods;
 }
 
@@ -286,7 +280,7 @@ TYPED_TEST(Search, ComponentsOnTheWayTo304ListedOnce)
     using E = TypeParam;
     const auto r = find_components<E>(complex_from<E>("-0.31858988", "0.62252567"));
     EXPECT_EQ(periods_of(r.candidates), (std::vector<std::int32_t>{1, 2, 3, 8, 11, 19, 38, 133, 171, 304}));
-    EXPECT_EQ(periods_of<E>(r.components), (std::vector<std::int32_t>{1, 3, 8, 11, 19, 38, 133, 171, 304}));
+    EXPECT_EQ(periods_of(r.components), (std::vector<std::int32_t>{1, 3, 8, 11, 19, 38, 133, 171, 304}));
     ASSERT_EQ(r.candidates.size(), 10u);
     EXPECT_EQ(r.candidates[1].outcome, candidate_outcome::duplicate);
     EXPECT_EQ(r.candidates[1].found_period, 1);
@@ -302,7 +296,7 @@ TYPED_TEST(Search, MinusOneExactly)
     using E = TypeParam;
     using R = typename E::real_type;
     const auto r = find_components<E>(complex_of<E>(-1.0L));
-    ASSERT_EQ(periods_of<E>(r.components), (std::vector<std::int32_t>{1, 2}));
+    ASSERT_EQ(periods_of(r.components), (std::vector<std::int32_t>{1, 2}));
     const auto& one = r.components[0];
     const auto& two = r.components[1];
     EXPECT_TRUE(same_value(real(one.center), R(0.0L)) && same_value(imag(one.center), R(0.0L)));
