@@ -27,9 +27,23 @@ const std::string find_program = NUCLEUS_FIND_PATH;
 const std::string ld_program = NUCLEUS_LD_PATH;
 const std::string mp_program = NUCLEUS_MP_PATH;
 
+// A run of `program` with these words and standard input, seeing argv0
+// as its name when given.
+e2e::run_result run_program(const std::string& program, std::vector<std::string> words, std::string input = "",
+                            std::optional<std::string> argv0 = std::nullopt)
+{
+    e2e::run_request request;
+    request.program = program;
+    request.argv0 = std::move(argv0);
+    request.words = std::move(words);
+    request.input = std::move(input);
+    request.timeout_seconds = 120.0;
+    return e2e::run(request);
+}
+
 e2e::run_result run_find(std::vector<std::string> words)
 {
-    return e2e::run({find_program, std::string("nucleus-find"), std::move(words), "", 60.0});
+    return run_program(find_program, std::move(words), "", std::string("nucleus-find"));
 }
 
 void expect_run(const e2e::run_result& r, int status, const std::string& out, const std::string& err)
@@ -266,7 +280,7 @@ struct interactive_report {
 // "Found period P center=\nRE IM\n".
 interactive_report mp_report(const start_point& s)
 {
-    const auto r = e2e::run({mp_program, std::nullopt, {s.re, s.im}, std::to_string(s.period) + "\n", 120.0});
+    const auto r = run_program(mp_program, {s.re, s.im}, std::to_string(s.period) + "\n");
     EXPECT_EQ(r.exit_status, 0);
     interactive_report rep;
     const auto lines = lines_of(r.out);
@@ -284,7 +298,7 @@ interactive_report mp_report(const start_point& s)
 // The report of nucleus-ld: "Found center=(%21.18Lf %21.18Lf) period=%ld".
 interactive_report ld_report(const start_point& s)
 {
-    const auto r = e2e::run({ld_program, std::nullopt, {s.re, s.im}, std::to_string(s.period) + "\n", 120.0});
+    const auto r = run_program(ld_program, {s.re, s.im}, std::to_string(s.period) + "\n");
     EXPECT_EQ(r.exit_status, 0);
     interactive_report rep;
     const std::string key = "Found center=(";
@@ -400,7 +414,13 @@ TEST(FindFiles, WriteErrorsNameTheFile)
 
 TEST(FindFiles, StandardOutputWriteError)
 {
-    const auto r = e2e::run({"/bin/sh", std::nullopt, {"-c", "exec \"$0\" -1 >/dev/full", find_program}, "", 60.0});
+    e2e::run_request request;
+    request.program = find_program;
+    request.argv0 = "nucleus-find";
+    request.words = {"-1"};
+    request.output = e2e::output_kind::file;
+    request.output_path = "/dev/full";
+    const auto r = e2e::run(request);
     EXPECT_EQ(r.exit_status, 2);
     EXPECT_EQ(r.err, "nucleus-find: write error: No space left on device\n");
 }
