@@ -63,7 +63,8 @@ std::string cell(const component_row& row, const column& col)
 
 void append_json_string(std::string& out, const char* key, const std::string& value)
 {
-    // Every value is a number, a shape or a key: no character needs escaping.
+    // Every value is a number, a shape, a key or a note of this file: no
+    // character needs escaping.
     out += "\"";
     out += key;
     out += "\": \"";
@@ -225,4 +226,13 @@ std::string cut_short_note(search_end end, std::int32_t last_step, int max_candi
     if (end != search_end::candidate_limit) return "";
     return "the search stopped at step " + std::to_string(last_step) + ": " + std::to_string(max_candidates) +
            " candidates were solved, the limit, and longer periods were not tried";
+}
+
+std::string note_text(const std::string& note, bool json)
+{
+    if (note.empty()) return "";
+    if (!json) return "note: " + note + "\n";
+    std::string out = "{";
+    append_json_string(out, "note", note);
+    return out + "}\n";
 }

@@ -92,10 +92,16 @@ std::string table_text(const std::vector<component_row>& rows);
 // One JSON object per row, one per line.
 std::string json_text(const std::vector<component_row>& rows);
 
-// Why a search found nothing, or what cut it short: the line for standard
-// error (without the program name), or "" when there is nothing to say.
+// Why a search found nothing: the line for standard error (without the
+// program name).
 std::string none_found_reason(const std::vector<candidate_record>& candidates, search_end end,
                               std::int32_t last_step, std::int32_t newton_steps);
+// What cut a successful search short, or "" when nothing did.  It is part of
+// the result, so it goes to standard output after the components (a run that
+// found components writes nothing on standard error): a last line
+// "note: ..." under the table, or a last JSON line {"note": "..."} that
+// carries no "period" key, so a reader of the components can tell it apart.
 std::string cut_short_note(search_end end, std::int32_t last_step, int max_candidates);
+std::string note_text(const std::string& note, bool json);
 
 #endif

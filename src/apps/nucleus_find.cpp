@@ -122,9 +122,8 @@ int run(const find_command& command)
         return finish_output(exit_none_found);
     }
     const auto rows = rows_of(result);
-    write_out(command.json ? json_text(rows) : table_text(rows));
-    const std::string note = cut_short_note(result.end, result.last_step, options.max_candidates);
-    if (!note.empty()) std::fprintf(stderr, "%s: %s\n", program_name(), note.c_str());
+    write_out((command.json ? json_text(rows) : table_text(rows)) +
+              note_text(cut_short_note(result.end, result.last_step, options.max_candidates), command.json));
     return finish_output(exit_success);
 }
 

@@ -243,15 +243,27 @@ TEST(FindOutput, NoneFound)
 
 // From -2 + 10^-20 the orbit creeps down from 2, nearer to 0 at every
 // step for a long while, so every step is a partial: the 33rd is not
-// solved, and the run says so (still status 0, for the components found).
+// solved, and the run says so after the components, on standard output
+// (status 0 for the components found, nothing on standard error).
 TEST(FindOutput, CandidateLimitIsReported)
 {
-    const auto r = run_find({"-1.99999999999999999999"});
-    EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(r.err,
-              "nucleus-find: the search stopped at step 33: 32 candidates were solved, the limit, and longer "
-              "periods were not tried\n");
-    EXPECT_GT(lines_of(r.out).size(), 2u);
+    const std::string note =
+        "the search stopped at step 33: 32 candidates were solved, the limit, and longer periods were not tried";
+    const auto table = run_find({"-1.99999999999999999999"});
+    EXPECT_EQ(table.exit_status, 0);
+    EXPECT_EQ(table.err, "");
+    const auto table_lines = lines_of(table.out);
+    ASSERT_GT(table_lines.size(), 2u);
+    EXPECT_EQ(table_lines.back(), "note: " + note);
+
+    const auto json = run_find({"--json", "-1.99999999999999999999"});
+    EXPECT_EQ(json.exit_status, 0);
+    EXPECT_EQ(json.err, "");
+    const auto json_lines = lines_of(json.out);
+    ASSERT_GT(json_lines.size(), 1u);
+    EXPECT_EQ(json_lines.back(), "{\"note\": \"" + note + "\"}");
+    // Every line before it is a component; the table has a header more.
+    EXPECT_EQ(json_lines.size() + 1, table_lines.size());
 }
 
 // ---------------------------------------------------------------------------
