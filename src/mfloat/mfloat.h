@@ -1,4 +1,4 @@
-// mfloat: a fixed-precision real and complex number kit over GNU MPFR.
+// mfloat: a fixed-precision real and complex number kit.
 //
 // mpreal holds a real number with a sign, a 176-bit binary significand and a
 // binary exponent of 16 bits, so that magnitudes from about 10^-9864 to
@@ -8,6 +8,14 @@
 // themselves or on the stack, so none of them touches the heap.  Only two
 // rare paths do: reading a word with more than 19 significant digits (MPFR's
 // own conversion) and writing at a stream precision above about 400.
+//
+// Storage: each value is an MPFR number through MPFR's custom interface, its
+// significand in limbs inside the value.  The hot operations (sum,
+// difference, product, square, doubling, negation, comparisons, norm and the
+// complex operations made of them) work on those limbs directly; division,
+// square root, magnitude, text conversion and the number format call MPFR on
+// the same storage.  Both give the same bits: MPFR is the reference the
+// limb code is tested and fuzzed against.
 //
 // Rounding: every real operation is rounded once, to nearest (ties to even)
 // at 176 bits.  Complex operations are written out in real operations, each
@@ -21,8 +29,8 @@
 // largest is (1 - 2^-176) * 2^32767 (about 7.1e9863).  The range is applied
 // to every value an operation hands back (each part of a complex result);
 // the intermediate values inside one operation (the products inside a complex
-// product or quotient, the squares inside norm and abs) are held in MPFR's own
-// far wider range and never overflow or underflow on their way.
+// product or quotient, the squares inside norm and abs) are held in a far
+// wider range and never overflow or underflow on their way.
 //   - A result whose rounded magnitude is larger than the largest value
 //     becomes the largest value of the same sign.  It saturates rather than
 //     turning into an infinity, so later products and sums of such values
@@ -49,8 +57,11 @@
 
 namespace mfloat_detail {
 
+// The one width constant: everything else (limbs, bit positions, working
+// sizes) is derived from it.
 constexpr mpfr_prec_t precision = 176;
-constexpr std::size_t limb_count = (precision + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS;
+constexpr int limb_bits = GMP_NUMB_BITS;
+constexpr std::size_t limb_count = (precision + limb_bits - 1) / limb_bits;
 
 // MPFR exponents are those of x = m * 2^e with 1/2 <= m < 1.
 constexpr mpfr_exp_t exp_min = -32767;
@@ -69,6 +80,9 @@ inline void keep_in_range(mpfr_ptr x)
 
 constexpr mpfr_rnd_t rnd = MPFR_RNDN;
 
+// The limb arithmetic (arith.cpp) reads and writes the parts of a value.
+struct access;
+
 }  // namespace mfloat_detail
 
 class mpreal;
@@ -78,6 +92,9 @@ namespace mfloat_detail {
 // outside the kit a value is only read (get_mpfr), so the range holds.
 mpfr_ptr raw(mpreal& x) noexcept;
 mpfr_srcptr raw(const mpreal& x) noexcept;
+
+// Sign of a - b, zeros of either sign equal.
+int compare(const mpreal& a, const mpreal& b) noexcept;
 }  // namespace mfloat_detail
 
 class mpreal {
@@ -108,36 +125,22 @@ public:
     // The value for reading with MPFR functions (tests, printing).
     mpfr_srcptr get_mpfr() const noexcept { return &value_; }
 
-    mpreal& operator+=(const mpreal& b) noexcept
-    {
-        mpfr_add(&value_, &value_, &b.value_, mfloat_detail::rnd);
-        mfloat_detail::keep_in_range(&value_);
-        return *this;
-    }
-    mpreal& operator-=(const mpreal& b) noexcept
-    {
-        mpfr_sub(&value_, &value_, &b.value_, mfloat_detail::rnd);
-        mfloat_detail::keep_in_range(&value_);
-        return *this;
-    }
-    mpreal& operator*=(const mpreal& b) noexcept
-    {
-        mpfr_mul(&value_, &value_, &b.value_, mfloat_detail::rnd);
-        mfloat_detail::keep_in_range(&value_);
-        return *this;
-    }
+    mpreal& operator+=(const mpreal& b) noexcept;
+    mpreal& operator-=(const mpreal& b) noexcept;
+    mpreal& operator*=(const mpreal& b) noexcept;
     // Division by zero gives 0, as the complex quotient by zero does.
     mpreal& operator/=(const mpreal& b) noexcept;
 
 private:
     friend mpfr_ptr mfloat_detail::raw(mpreal& x) noexcept;
+    friend struct mfloat_detail::access;
 
     // The significand lives in limbs_; value_ points at it, so a copy must
     // point its own value_ at its own limbs rather than at the source's.
     void copy_from(const mpreal& other) noexcept
     {
         value_ = other.value_;
-        value_._mpfr_d = limbs_;
+        mpfr_custom_move(&value_, limbs_);
         std::memcpy(limbs_, other.limbs_, sizeof limbs_);
     }
 
@@ -160,49 +163,23 @@ inline mpfr_srcptr mfloat_detail::raw(const mpreal& x) noexcept { return x.get_m
 // true.
 bool mpreal_from_text(mpreal& out, const char* text, std::size_t length) noexcept;
 
-inline bool operator<(const mpreal& a, const mpreal& b) noexcept
-{
-    return mpfr_less_p(a.get_mpfr(), b.get_mpfr()) != 0;
-}
-inline bool operator>(const mpreal& a, const mpreal& b) noexcept
-{
-    return mpfr_greater_p(a.get_mpfr(), b.get_mpfr()) != 0;
-}
-inline bool operator<=(const mpreal& a, const mpreal& b) noexcept
-{
-    return mpfr_lessequal_p(a.get_mpfr(), b.get_mpfr()) != 0;
-}
-inline bool operator>=(const mpreal& a, const mpreal& b) noexcept
-{
-    return mpfr_greaterequal_p(a.get_mpfr(), b.get_mpfr()) != 0;
-}
+inline bool operator<(const mpreal& a, const mpreal& b) noexcept { return mfloat_detail::compare(a, b) < 0; }
+inline bool operator>(const mpreal& a, const mpreal& b) noexcept { return mfloat_detail::compare(a, b) > 0; }
+inline bool operator<=(const mpreal& a, const mpreal& b) noexcept { return mfloat_detail::compare(a, b) <= 0; }
+inline bool operator>=(const mpreal& a, const mpreal& b) noexcept { return mfloat_detail::compare(a, b) >= 0; }
 // Zeros of either sign are equal.
-inline bool operator==(const mpreal& a, const mpreal& b) noexcept
-{
-    return mpfr_equal_p(a.get_mpfr(), b.get_mpfr()) != 0;
-}
+inline bool operator==(const mpreal& a, const mpreal& b) noexcept { return mfloat_detail::compare(a, b) == 0; }
 inline bool operator!=(const mpreal& a, const mpreal& b) noexcept { return !(a == b); }
 
-inline mpreal operator+(const mpreal& a, const mpreal& b) noexcept
-{
-    mpreal r(a);
-    return r += b;
-}
-inline mpreal operator-(const mpreal& a, const mpreal& b) noexcept
-{
-    mpreal r(a);
-    return r -= b;
-}
-inline mpreal operator*(const mpreal& a, const mpreal& b) noexcept
-{
-    mpreal r(a);
-    return r *= b;
-}
+mpreal operator+(const mpreal& a, const mpreal& b) noexcept;
+mpreal operator-(const mpreal& a, const mpreal& b) noexcept;
+mpreal operator*(const mpreal& a, const mpreal& b) noexcept;
 inline mpreal operator/(const mpreal& a, const mpreal& b) noexcept
 {
     mpreal r(a);
     return r /= b;
 }
+// Exact, a zero changes its sign too.
 mpreal operator-(const mpreal& a) noexcept;
 
 // Writes x at the stream's precision p, counted in digits after the point.
@@ -257,6 +234,8 @@ public:
     mpcomplex& operator*=(const mpcomplex& b) noexcept;
     mpcomplex& operator/=(const mpcomplex& b) noexcept;
 
+    friend mpcomplex operator+(const mpcomplex& a, const mpcomplex& b) noexcept;
+    friend mpcomplex operator-(const mpcomplex& a, const mpcomplex& b) noexcept;
     friend mpcomplex operator*(const mpcomplex& a, const mpcomplex& b) noexcept;
     friend mpcomplex operator/(const mpcomplex& a, const mpcomplex& b) noexcept;
     friend mpcomplex operator*(int k, const mpcomplex& z) noexcept;
@@ -277,52 +256,15 @@ inline bool operator==(const mpcomplex& a, const mpcomplex& b) noexcept
 }
 inline bool operator!=(const mpcomplex& a, const mpcomplex& b) noexcept { return !(a == b); }
 
-inline mpcomplex operator+(const mpcomplex& a, const mpcomplex& b) noexcept
-{
-    mpcomplex r(a);
-    return r += b;
-}
-inline mpcomplex operator-(const mpcomplex& a, const mpcomplex& b) noexcept
-{
-    mpcomplex r(a);
-    return r -= b;
-}
+// Part by part, each part rounded once.
+mpcomplex operator+(const mpcomplex& a, const mpcomplex& b) noexcept;
+mpcomplex operator-(const mpcomplex& a, const mpcomplex& b) noexcept;
 
 // (ac - bd) + (ad + bc)i, four products.  For z * z with both operands the
 // same object it is a^2 - b^2 + 2ab i: the same rounded values (2ab is the
 // exact double of the rounded ab, which equals ab + ba rounded) from three
 // products.
-inline mpcomplex operator*(const mpcomplex& a, const mpcomplex& b) noexcept
-{
-    using mfloat_detail::keep_in_range;
-    using mfloat_detail::raw;
-    using mfloat_detail::rnd;
-    mpcomplex r;
-    mpfr_ptr re = raw(r.re_);
-    mpfr_ptr im = raw(r.im_);
-    mpfr_srcptr ar = raw(a.re_);
-    mpfr_srcptr ai = raw(a.im_);
-    mpreal t;
-    if (&a == &b) {
-        mpfr_sqr(re, ar, rnd);
-        mpfr_sqr(raw(t), ai, rnd);
-        mpfr_sub(re, re, raw(t), rnd);
-        mpfr_mul(im, ar, ai, rnd);
-        mpfr_mul_2ui(im, im, 1, rnd);
-    } else {
-        mpfr_srcptr br = raw(b.re_);
-        mpfr_srcptr bi = raw(b.im_);
-        mpfr_mul(re, ar, br, rnd);
-        mpfr_mul(raw(t), ai, bi, rnd);
-        mpfr_sub(re, re, raw(t), rnd);
-        mpfr_mul(im, ar, bi, rnd);
-        mpfr_mul(raw(t), ai, br, rnd);
-        mpfr_add(im, im, raw(t), rnd);
-    }
-    keep_in_range(re);
-    keep_in_range(im);
-    return r;
-}
+mpcomplex operator*(const mpcomplex& a, const mpcomplex& b) noexcept;
 
 inline mpcomplex& mpcomplex::operator*=(const mpcomplex& b) noexcept
 {
@@ -340,39 +282,16 @@ inline mpcomplex& mpcomplex::operator/=(const mpcomplex& b) noexcept
 }
 
 // k times each part, one rounding each (exact for k = 2 within the range).
-inline mpcomplex operator*(int k, const mpcomplex& z) noexcept
-{
-    using mfloat_detail::keep_in_range;
-    using mfloat_detail::raw;
-    using mfloat_detail::rnd;
-    mpcomplex r;
-    if (k == 2) {
-        // The doubling of every orbit step: an exponent change, no product.
-        mpfr_mul_2ui(raw(r.re_), raw(z.re_), 1, rnd);
-        mpfr_mul_2ui(raw(r.im_), raw(z.im_), 1, rnd);
-    } else {
-        mpfr_mul_si(raw(r.re_), raw(z.re_), k, rnd);
-        mpfr_mul_si(raw(r.im_), raw(z.im_), k, rnd);
-    }
-    keep_in_range(raw(r.re_));
-    keep_in_range(raw(r.im_));
-    return r;
-}
+mpcomplex operator*(int k, const mpcomplex& z) noexcept;
 
 // re^2 + im^2: each square rounded, then the sum rounded.
-inline mpreal norm(const mpcomplex& z) noexcept
-{
-    using mfloat_detail::keep_in_range;
-    using mfloat_detail::raw;
-    using mfloat_detail::rnd;
-    mpreal r;
-    mpreal t;
-    mpfr_sqr(raw(r), raw(z.re_), rnd);
-    mpfr_sqr(raw(t), raw(z.im_), rnd);
-    mpfr_add(raw(r), raw(r), raw(t), rnd);
-    keep_in_range(raw(r));
-    return r;
-}
+mpreal norm(const mpcomplex& z) noexcept;
+
+// norm(z) > b and norm(z) < b, the very answers of those comparisons.  Most
+// of the time the exponents of the parts settle them without a square; only
+// near the bound is the norm formed.
+bool norm_greater(const mpcomplex& z, const mpreal& b) noexcept;
+bool norm_less(const mpcomplex& z, const mpreal& b) noexcept;
 
 // sqrt(re^2 + im^2), correctly rounded, with no overflow on the way.
 mpreal abs(const mpcomplex& z) noexcept;

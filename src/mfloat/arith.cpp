@@ -1,0 +1,668 @@
+// The arithmetic of mpreal and mpcomplex.
+//
+// Sums, differences, products, squares, doublings and the complex
+// operations made of them work on the limbs of the values: at 176 bits
+// MPFR's general entry points (special values, a precision dispatch, the
+// thread-local exponent range and flags) cost more than the arithmetic
+// itself.  Each real operation forms its exact result, or enough of it with
+// a sticky bit, rounds it once to nearest with ties to even, and applies the
+// range rule only to the values handed back, as MPFR does with the kit's
+// clamp after it.  Quotients, square roots and the conversions stay on MPFR.
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+
+#include "mfloat_internal.h"
+
+using mfloat_detail::keep_in_range;
+using mfloat_detail::raw;
+using mfloat_detail::rnd;
+
+// The loops over limbs run a fixed, small number of times; unrolled, the
+// limbs stay in registers.
+#define MFLOAT_UNROLL _Pragma("GCC unroll 16")
+// The real operations are inlined into the complex ones for the same reason.
+#define MFLOAT_INLINE inline __attribute__((always_inline))
+
+namespace mfloat_detail {
+
+namespace {
+
+using limb = std::uint64_t;
+constexpr int N = static_cast<int>(limb_count);
+constexpr long P = precision;
+// Bits of the lowest limb below the precision.
+constexpr int pad = static_cast<int>(storage_bits - P);
+// The rounding bit lies inside the lowest limb; a precision that fills its
+// limbs exactly would take it from the limb below instead.
+static_assert(pad > 0 && pad < limb_bits, "a precision that leaves some bits of the lowest limb");
+
+// A real number during an operation: x = m * 2^(e - storage_bits) with the
+// top bit of m set, and an exponent without the range's limits.  m[N-1] == 0
+// is a zero (of the sign neg).  The low pad bits of m are zero.
+struct num {
+    limb m[N];
+    long e;
+    bool neg;
+};
+
+inline bool is_zero(const num& x) { return x.m[N - 1] == 0; }
+
+inline num zero_of(bool neg)
+{
+    num r{};
+    r.neg = neg;
+    return r;
+}
+
+}  // namespace
+
+// The parts of an mpreal for the limb code.
+struct access {
+    static num load(const mpreal& x)
+    {
+        num r;
+        r.neg = mpfr_signbit(&x.value_);
+        if (mpfr_zero_p(&x.value_)) {
+            MFLOAT_UNROLL
+            for (int i = 0; i < N; ++i) r.m[i] = 0;
+            r.e = 0;
+        } else {
+            MFLOAT_UNROLL
+            for (int i = 0; i < N; ++i) r.m[i] = x.limbs_[i];
+            r.e = mpfr_get_exp(&x.value_);
+        }
+        return r;
+    }
+
+    // Stores x by the range rule.
+    static void store(mpreal& out, const num& x)
+    {
+        const int sign = x.neg ? -1 : 1;
+        if (is_zero(x) || x.e < exp_min) {
+            mpfr_custom_init_set(&out.value_, sign * MPFR_ZERO_KIND, 0, precision, out.limbs_);
+            return;
+        }
+        if (x.e > exp_max) {
+            // The largest value: every bit of the precision set.
+            MFLOAT_UNROLL
+            for (int i = 0; i < N; ++i) out.limbs_[i] = ~limb{0};
+            out.limbs_[0] &= ~((limb{1} << pad) - 1);
+            mpfr_custom_init_set(&out.value_, sign * MPFR_REGULAR_KIND, exp_max, precision, out.limbs_);
+            return;
+        }
+        MFLOAT_UNROLL
+        for (int i = 0; i < N; ++i) out.limbs_[i] = x.m[i];
+        mpfr_custom_init_set(&out.value_, sign * MPFR_REGULAR_KIND, x.e, precision, out.limbs_);
+    }
+
+    static void flip_sign(mpreal& x) { MPFR_SIGN(&x.value_) = -MPFR_SIGN(&x.value_); }
+};
+
+namespace {
+
+inline num load(const mpreal& x) { return access::load(x); }
+inline void store(mpreal& out, const num& x) { access::store(out, x); }
+
+// Rounds to P bits the number whose top N limbs are top (top bit set, the
+// top bit of weight 2^(e-1)); below is nonzero when any bit below those
+// limbs is.  To nearest, ties to even.  Data decide the rounding about half
+// the time each way, so it is done without a branch.
+MFLOAT_INLINE num round_top(const limb* top, limb below, long e, bool neg)
+{
+    num r;
+    r.neg = neg;
+    r.e = e;
+    MFLOAT_UNROLL
+    for (int i = 0; i < N; ++i) r.m[i] = top[i];
+    const limb low = r.m[0];
+    const limb half = (low >> (pad - 1)) & 1u;
+    below |= low & ((limb{1} << (pad - 1)) - 1);
+    const limb odd = (low >> pad) & 1u;
+    r.m[0] = low & ~((limb{1} << pad) - 1);
+    limb add = (half & ((below != 0) | odd)) << pad;
+    MFLOAT_UNROLL
+    for (int i = 0; i < N; ++i) {
+        const limb sum = r.m[i] + add;
+        add = sum < add ? 1 : 0;
+        r.m[i] = sum;
+    }
+    if (add != 0) {
+        // All ones rounded up: the next power of two.
+        r.m[N - 1] = limb{1} << (limb_bits - 1);
+        ++r.e;
+    }
+    return r;
+}
+
+// |a| against |b|, both nonzero.
+inline int compare_magnitudes(const num& a, const num& b)
+{
+    if (a.e != b.e) return a.e > b.e ? 1 : -1;
+    for (int i = N - 1; i >= 0; --i) {
+        if (a.m[i] != b.m[i]) return a.m[i] > b.m[i] ? 1 : -1;
+    }
+    return 0;
+}
+
+// Shifts x = (hi, lo) left by 0 <= k < 64 and returns the top word; for
+// k = 0 no bit of lo comes in.
+MFLOAT_INLINE limb shift_in_left(limb hi, limb lo, int k) { return (hi << k) | ((lo >> 1) >> (limb_bits - 1 - k)); }
+
+// The same to the right: the bottom word of (hi, lo) >> k.
+MFLOAT_INLINE limb shift_in_right(limb hi, limb lo, int k) { return (lo >> k) | ((hi << 1) << (limb_bits - 1 - k)); }
+
+// a + b, with b's sign taken as b_neg.
+MFLOAT_INLINE num add(const num& a, const num& b, bool b_neg)
+{
+    if (is_zero(b)) {
+        if (is_zero(a)) return zero_of(a.neg && b_neg);
+        return a;
+    }
+    if (is_zero(a)) {
+        num r = b;
+        r.neg = b_neg;
+        return r;
+    }
+    // x is the operand of the larger magnitude, y the other; which one it
+    // is depends on the data, so it is chosen without a branch.
+    limb borrow = 0;
+    MFLOAT_UNROLL
+    for (int i = 0; i < N; ++i) {
+        const uint128 t = static_cast<uint128>(a.m[i]) - b.m[i] - borrow;
+        borrow = static_cast<limb>(t >> limb_bits) & 1u;
+    }
+    const bool swap = b.e > a.e || (b.e == a.e && borrow != 0);
+    limb X[N];
+    limb Y[N];
+    MFLOAT_UNROLL
+    for (int i = 0; i < N; ++i) {
+        X[i] = swap ? b.m[i] : a.m[i];
+        Y[i] = swap ? a.m[i] : b.m[i];
+    }
+    const long ex = swap ? b.e : a.e;
+    const long d = swap ? b.e - a.e : a.e - b.e;
+    const bool neg = swap ? b_neg : a.neg;
+    const bool subtract = a.neg != b_neg;
+    // Beyond P + 1 bits apart the smaller one is below half a unit of the
+    // larger one in either direction (also when the larger is a power of
+    // two and the units below it are half as large), so the larger one is
+    // the rounded result.
+    if (d > P + 1) {
+        num r;
+        MFLOAT_UNROLL
+        for (int i = 0; i < N; ++i) r.m[i] = X[i];
+        r.e = ex;
+        r.neg = neg;
+        return r;
+    }
+
+    // The working values: a guard limb below the significands and one bit
+    // of headroom above them, so that a sum never carries out.  The bits
+    // of y below the guard limb go into the sticky bit.
+    constexpr int W = N + 1;
+    limb A[W];
+    limb B[W];
+    A[0] = X[0] << (limb_bits - 1);
+    MFLOAT_UNROLL
+    for (int i = 1; i < N; ++i) A[i] = shift_in_right(X[i], X[i - 1], 1);
+    A[N] = X[N - 1] >> 1;
+    B[0] = 0;
+    MFLOAT_UNROLL
+    for (int i = 0; i < N; ++i) B[i + 1] = Y[i];
+    const long t = d + 1;
+    limb lost = 0;
+    // Whole limbs: rare, the operands lie far apart.
+    constexpr int max_limb_shift = static_cast<int>((P + 2) / limb_bits);
+    MFLOAT_UNROLL
+    for (int k = 1; k <= max_limb_shift; ++k) {
+        if (t >= static_cast<long>(k) * limb_bits) {
+            lost |= B[0];
+            MFLOAT_UNROLL
+            for (int i = 0; i < W - 1; ++i) B[i] = B[i + 1];
+            B[W - 1] = 0;
+        }
+    }
+    const int r = static_cast<int>(t % limb_bits);
+    lost |= B[0] & ((limb{1} << r) - 1);
+    MFLOAT_UNROLL
+    for (int i = 0; i < W - 1; ++i) B[i] = shift_in_right(B[i + 1], B[i], r);
+    B[W - 1] >>= r;
+    const limb sticky = lost != 0 ? 1 : 0;
+
+    // S = A + B, or A - B; with bits of y lost, the exact difference lies
+    // strictly between S = A - B - 1 and S + 1, and the sticky bit stands
+    // for the rest.  Bits are lost only when the operands lie far apart, so
+    // the difference then needs at most two bits of normalisation and the
+    // rounding bit stays far above the unknown lowest bit.
+    const limb flip = subtract ? ~limb{0} : 0;
+    limb carry = subtract ? 1 - sticky : 0;
+    limb S[W];
+    MFLOAT_UNROLL
+    for (int i = 0; i < W; ++i) {
+        const uint128 u = static_cast<uint128>(A[i]) + (B[i] ^ flip) + carry;
+        S[i] = static_cast<limb>(u);
+        carry = static_cast<limb>(u >> limb_bits);
+    }
+    long e = ex + 1;
+    if (S[W - 1] == 0) {
+        // Cancellation of a whole limb or more: the operands were close and
+        // nothing was lost.
+        limb any = 0;
+        MFLOAT_UNROLL
+        for (int i = 0; i < W; ++i) any |= S[i];
+        if (any == 0) return zero_of(false);
+        while (S[W - 1] == 0) {
+            MFLOAT_UNROLL
+            for (int i = W - 1; i > 0; --i) S[i] = S[i - 1];
+            S[0] = 0;
+            e -= limb_bits;
+        }
+    }
+    const int lz = __builtin_clzll(S[W - 1]);
+    MFLOAT_UNROLL
+    for (int i = W - 1; i > 0; --i) S[i] = shift_in_left(S[i], S[i - 1], lz);
+    S[0] <<= lz;
+    e -= lz;
+    return round_top(S + 1, S[0] | sticky, e, neg);
+}
+
+// The product of two significands, normalised: sh = 1 when its top bit
+// was clear and the product moved up one bit.
+MFLOAT_INLINE num round_product(limb (&p)[2 * N], long e, bool neg)
+{
+    const int sh = static_cast<int>(1 - (p[2 * N - 1] >> (limb_bits - 1)));
+    MFLOAT_UNROLL
+    for (int i = 2 * N - 1; i >= N; --i) p[i] = shift_in_left(p[i], p[i - 1], sh);
+    // The bit moved up out of p[N - 1] is counted in both places; both lie
+    // below the rounding bit.
+    limb below = 0;
+    MFLOAT_UNROLL
+    for (int i = 0; i < N; ++i) below |= p[i];
+    return round_top(p + N, below, e - sh, neg);
+}
+
+MFLOAT_INLINE num mul(const num& a, const num& b)
+{
+    const bool neg = a.neg != b.neg;
+    if (is_zero(a) || is_zero(b)) return zero_of(neg);
+    limb p[2 * N];
+    MFLOAT_UNROLL
+    for (int i = 0; i < 2 * N; ++i) p[i] = 0;
+    MFLOAT_UNROLL
+    for (int i = 0; i < N; ++i) {
+        limb carry = 0;
+        MFLOAT_UNROLL
+        for (int j = 0; j < N; ++j) {
+            const uint128 t = static_cast<uint128>(a.m[i]) * b.m[j] + p[i + j] + carry;
+            p[i + j] = static_cast<limb>(t);
+            carry = static_cast<limb>(t >> limb_bits);
+        }
+        p[i + N] = carry;
+    }
+    return round_product(p, a.e + b.e, neg);
+}
+
+MFLOAT_INLINE num sqr(const num& a)
+{
+    if (is_zero(a)) return zero_of(false);
+    // The products above the diagonal once, doubled, then the squares on it.
+    limb p[2 * N];
+    MFLOAT_UNROLL
+    for (int i = 0; i < 2 * N; ++i) p[i] = 0;
+    MFLOAT_UNROLL
+    for (int i = 0; i < N; ++i) {
+        limb carry = 0;
+        MFLOAT_UNROLL
+        for (int j = i + 1; j < N; ++j) {
+            const uint128 t = static_cast<uint128>(a.m[i]) * a.m[j] + p[i + j] + carry;
+            p[i + j] = static_cast<limb>(t);
+            carry = static_cast<limb>(t >> limb_bits);
+        }
+        p[i + N] = carry;
+    }
+    MFLOAT_UNROLL
+    for (int i = 2 * N - 1; i > 0; --i) p[i] = (p[i] << 1) | (p[i - 1] >> (limb_bits - 1));
+    p[0] <<= 1;
+    limb carry = 0;
+    MFLOAT_UNROLL
+    for (int i = 0; i < N; ++i) {
+        const uint128 s = static_cast<uint128>(a.m[i]) * a.m[i];
+        uint128 t = static_cast<uint128>(p[2 * i]) + static_cast<limb>(s) + carry;
+        p[2 * i] = static_cast<limb>(t);
+        t = static_cast<uint128>(p[2 * i + 1]) + static_cast<limb>(s >> limb_bits) + (t >> limb_bits);
+        p[2 * i + 1] = static_cast<limb>(t);
+        carry = static_cast<limb>(t >> limb_bits);
+    }
+    return round_product(p, 2 * a.e, false);
+}
+
+inline num twice(num a)
+{
+    if (!is_zero(a)) ++a.e;
+    return a;
+}
+
+// The kit's norm before the range rule: both squares rounded, then the sum.
+inline num norm_of(const num& re, const num& im) { return add(sqr(re), sqr(im), false); }
+
+// Where the exponents alone settle norm(z) against b.
+enum class settled { less, greater, open };
+
+// norm(z) against b > 0, with z's larger part of exponent top.  That part
+// lies in [2^(top-1), 2^top), so its rounded square, and with it the
+// rounded norm, is at least 2^(2 top - 2); the norm is at most twice the
+// largest rounded square, at most 2^(2 top + 1).  b lies in [2^(eb-1),
+// 2^eb).  The range rule cannot change the answer where these bounds
+// settle it: the lower bound is then far inside the range, and a norm
+// saturated to the largest value stays above b unless b is within a factor
+// two of the largest value, which is left open.
+settled by_exponents(long top, long eb)
+{
+    if (2 * top - 2 >= eb && eb < exp_max) return settled::greater;
+    if (2 * top + 1 < eb - 1) return settled::less;
+    return settled::open;
+}
+
+// Near the bound: norm(z) / b from the leading limbs in double precision.
+// Rounding the limbs to doubles, the two squares and the sum, and the kit's
+// own roundings at 176 bits, move that ratio by less than 2^-48; outside
+// [1 - 2^-40, 1 + 2^-40] it settles the comparison.  b lies far inside the
+// range here, so the exact norm near it is neither flushed nor saturated.
+settled by_leading_limbs(const num& re, const num& im, long top, const num& b)
+{
+    if (b.e < exp_min + 8 || b.e > exp_max - 8) return settled::open;
+    double q = 0.0;
+    for (const num* x : {&re, &im}) {
+        if (is_zero(*x) || x->e - top < -400) continue;  // far below 2^-800 of the norm
+        const double v = std::ldexp(static_cast<double>(x->m[N - 1]), static_cast<int>(x->e - top) - limb_bits);
+        q += v * v;
+    }
+    // norm / b = q 2^(2 top) / (b.m 2^(eb - 64)), |2 top - eb| small here.
+    const double ratio =
+        std::ldexp(q, static_cast<int>(2 * top - b.e) + limb_bits) / static_cast<double>(b.m[N - 1]);
+    if (ratio > 1.0 + 0x1p-40) return settled::greater;
+    if (ratio < 1.0 - 0x1p-40) return settled::less;
+    return settled::open;
+}
+
+// -1, 0 or 1 as norm(z) is below, equal to or above b.
+int norm_against(const mpcomplex& z, const mpreal& bound)
+{
+    const num re = load(z.re());
+    const num im = load(z.im());
+    const num b = load(bound);
+    if (!is_zero(b) && !b.neg && !(is_zero(re) && is_zero(im))) {
+        const long top = is_zero(re) ? im.e : is_zero(im) ? re.e : (re.e > im.e ? re.e : im.e);
+        settled s = by_exponents(top, b.e);
+        if (s == settled::open) s = by_leading_limbs(re, im, top, b);
+        if (s == settled::greater) return 1;
+        if (s == settled::less) return -1;
+    }
+    mpreal n;
+    store(n, norm_of(re, im));
+    return compare(n, bound);
+}
+
+}  // namespace
+
+int compare(const mpreal& x, const mpreal& y) noexcept
+{
+    const num a = load(x);
+    const num b = load(y);
+    if (is_zero(a)) {
+        if (is_zero(b)) return 0;
+        return b.neg ? 1 : -1;
+    }
+    if (is_zero(b) || a.neg != b.neg) return a.neg ? -1 : 1;
+    const int m = compare_magnitudes(a, b);
+    return a.neg ? -m : m;
+}
+
+void clamp_out_of_range(mpfr_ptr x)
+{
+    const bool negative = mpfr_signbit(x);
+    if (mpfr_get_exp(x) > exp_max) {
+        // 2^32767 has MPFR exponent 32768; the value just below it is the
+        // largest one held.
+        mpfr_set_ui_2exp(x, 1, exp_max, rnd);
+        mpfr_nextbelow(x);
+    } else {
+        mpfr_set_zero(x, 1);
+    }
+    mpfr_setsign(x, x, negative, rnd);
+}
+
+}  // namespace mfloat_detail
+
+using mfloat_detail::access;
+using mfloat_detail::num;
+
+mpreal::mpreal(long double x) noexcept : mpreal()
+{
+    if (std::isnan(x)) return;
+    mpfr_set_ld(&value_, x, rnd);
+    if (mpfr_inf_p(&value_)) {
+        // Put the infinity one step beyond the range and let the range rule
+        // saturate it, so both paths give the same largest value.
+        const bool negative = mpfr_signbit(&value_);
+        mpfr_set_ui_2exp(&value_, 1, mfloat_detail::exp_max + 1, rnd);
+        mpfr_setsign(&value_, &value_, negative, rnd);
+    }
+    keep_in_range(&value_);
+}
+
+mpreal::mpreal(const char* text, std::size_t length) noexcept : mpreal()
+{
+    mpreal_from_text(*this, text, length);
+}
+
+mpreal& mpreal::operator+=(const mpreal& b) noexcept
+{
+    const num y = access::load(b);
+    access::store(*this, mfloat_detail::add(access::load(*this), y, y.neg));
+    return *this;
+}
+
+mpreal& mpreal::operator-=(const mpreal& b) noexcept
+{
+    const num y = access::load(b);
+    access::store(*this, mfloat_detail::add(access::load(*this), y, !y.neg));
+    return *this;
+}
+
+mpreal& mpreal::operator*=(const mpreal& b) noexcept
+{
+    access::store(*this, mfloat_detail::mul(access::load(*this), access::load(b)));
+    return *this;
+}
+
+mpreal& mpreal::operator/=(const mpreal& b) noexcept
+{
+    if (mpfr_zero_p(&b.value_)) {
+        mpfr_set_zero(&value_, 1);
+        return *this;
+    }
+    mpfr_div(&value_, &value_, &b.value_, rnd);
+    keep_in_range(&value_);
+    return *this;
+}
+
+mpreal operator+(const mpreal& a, const mpreal& b) noexcept
+{
+    const num y = access::load(b);
+    mpreal r;
+    access::store(r, mfloat_detail::add(access::load(a), y, y.neg));
+    return r;
+}
+
+mpreal operator-(const mpreal& a, const mpreal& b) noexcept
+{
+    const num y = access::load(b);
+    mpreal r;
+    access::store(r, mfloat_detail::add(access::load(a), y, !y.neg));
+    return r;
+}
+
+mpreal operator*(const mpreal& a, const mpreal& b) noexcept
+{
+    mpreal r;
+    access::store(r, mfloat_detail::mul(access::load(a), access::load(b)));
+    return r;
+}
+
+mpreal operator-(const mpreal& a) noexcept
+{
+    mpreal r(a);
+    access::flip_sign(r);
+    return r;
+}
+
+mpcomplex operator+(const mpcomplex& a, const mpcomplex& b) noexcept
+{
+    mpcomplex r;
+    const num br = access::load(b.re_);
+    const num bi = access::load(b.im_);
+    access::store(r.re_, mfloat_detail::add(access::load(a.re_), br, br.neg));
+    access::store(r.im_, mfloat_detail::add(access::load(a.im_), bi, bi.neg));
+    return r;
+}
+
+mpcomplex operator-(const mpcomplex& a, const mpcomplex& b) noexcept
+{
+    mpcomplex r;
+    const num br = access::load(b.re_);
+    const num bi = access::load(b.im_);
+    access::store(r.re_, mfloat_detail::add(access::load(a.re_), br, !br.neg));
+    access::store(r.im_, mfloat_detail::add(access::load(a.im_), bi, !bi.neg));
+    return r;
+}
+
+mpcomplex operator*(const mpcomplex& a, const mpcomplex& b) noexcept
+{
+    using mfloat_detail::add;
+    using mfloat_detail::mul;
+    mpcomplex r;
+    const num ar = access::load(a.re_);
+    const num ai = access::load(a.im_);
+    if (&a == &b) {
+        const num im2 = mfloat_detail::sqr(ai);
+        access::store(r.re_, add(mfloat_detail::sqr(ar), im2, !im2.neg));
+        access::store(r.im_, mfloat_detail::twice(mul(ar, ai)));
+    } else {
+        const num br = access::load(b.re_);
+        const num bi = access::load(b.im_);
+        const num t = mul(ai, bi);
+        access::store(r.re_, add(mul(ar, br), t, !t.neg));
+        const num u = mul(ai, br);
+        access::store(r.im_, add(mul(ar, bi), u, u.neg));
+    }
+    return r;
+}
+
+mpcomplex operator*(int k, const mpcomplex& z) noexcept
+{
+    mpcomplex r;
+    if (k == 2) {
+        // The doubling of every orbit step: an exponent change, no product.
+        access::store(r.re_, mfloat_detail::twice(access::load(z.re_)));
+        access::store(r.im_, mfloat_detail::twice(access::load(z.im_)));
+    } else {
+        mpfr_mul_si(raw(r.re_), raw(z.re_), k, rnd);
+        mpfr_mul_si(raw(r.im_), raw(z.im_), k, rnd);
+        keep_in_range(raw(r.re_));
+        keep_in_range(raw(r.im_));
+    }
+    return r;
+}
+
+mpreal norm(const mpcomplex& z) noexcept
+{
+    mpreal r;
+    access::store(r, mfloat_detail::norm_of(access::load(z.re_), access::load(z.im_)));
+    return r;
+}
+
+bool norm_greater(const mpcomplex& z, const mpreal& b) noexcept { return mfloat_detail::norm_against(z, b) > 0; }
+
+bool norm_less(const mpcomplex& z, const mpreal& b) noexcept { return mfloat_detail::norm_against(z, b) < 0; }
+
+mpcomplex operator/(const mpcomplex& a, const mpcomplex& b) noexcept
+{
+    mpcomplex r;
+    mpfr_srcptr ar = raw(a.re_);
+    mpfr_srcptr ai = raw(a.im_);
+    mpfr_srcptr br = raw(b.re_);
+    mpfr_srcptr bi = raw(b.im_);
+    if (mpfr_zero_p(br) && mpfr_zero_p(bi)) return r;
+
+    // den = c^2 + d^2 is never 0 here: the squares live in MPFR's wide
+    // range, where even the square of the smallest held value is regular.
+    mpreal den;
+    mpreal t;
+    mpfr_sqr(raw(den), br, rnd);
+    mpfr_sqr(raw(t), bi, rnd);
+    mpfr_add(raw(den), raw(den), raw(t), rnd);
+
+    mpfr_ptr re = raw(r.re_);
+    mpfr_ptr im = raw(r.im_);
+    mpfr_mul(re, ar, br, rnd);
+    mpfr_mul(raw(t), ai, bi, rnd);
+    mpfr_add(re, re, raw(t), rnd);
+    mpfr_div(re, re, raw(den), rnd);
+
+    mpfr_mul(im, ai, br, rnd);
+    mpfr_mul(raw(t), ar, bi, rnd);
+    mpfr_sub(im, im, raw(t), rnd);
+    mpfr_div(im, im, raw(den), rnd);
+
+    keep_in_range(re);
+    keep_in_range(im);
+    return r;
+}
+
+// Correctly rounded sqrt(a^2 + b^2) without MPFR's hypot, which takes its
+// working storage from the heap.  The squares are exact at twice the
+// precision; when their exponents lie close together their sum is exact too
+// and one rounding of its square root gives the result.  When they lie far
+// apart, sqrt(a^2 + b^2) = |a| sqrt(1 + eps) with eps below 2^-360 is within
+// far less than half a unit in the last place above |a|, which is then the
+// correctly rounded result.
+mpreal abs(const mpcomplex& z) noexcept
+{
+    using mfloat_detail::limbs_for;
+    using mfloat_detail::stack_real;
+    constexpr mpfr_prec_t square_precision = 2 * mfloat_detail::precision;
+    constexpr mpfr_exp_t far_apart = 2 * mfloat_detail::precision + 8;
+    constexpr mpfr_prec_t sum_precision = square_precision + far_apart + 64;
+    using square = stack_real<limbs_for(square_precision), square_precision>;
+    using sum = stack_real<limbs_for(sum_precision), sum_precision>;
+
+    mpreal r;
+    mpfr_srcptr a = raw(z.re_);
+    mpfr_srcptr b = raw(z.im_);
+    if (mpfr_zero_p(b)) {
+        mpfr_abs(raw(r), a, rnd);
+        return r;
+    }
+    if (mpfr_zero_p(a)) {
+        mpfr_abs(raw(r), b, rnd);
+        return r;
+    }
+    square a2;
+    square b2;
+    mpfr_sqr(a2.get(), a, rnd);  // exact
+    mpfr_sqr(b2.get(), b, rnd);  // exact
+    const mpfr_exp_t gap = mpfr_get_exp(a2.get()) - mpfr_get_exp(b2.get());
+    if (gap > far_apart) {
+        mpfr_abs(raw(r), a, rnd);
+    } else if (gap < -far_apart) {
+        mpfr_abs(raw(r), b, rnd);
+    } else {
+        sum s;
+        mpfr_add(s.get(), a2.get(), b2.get(), rnd);  // exact
+        mpfr_sqrt(raw(r), s.get(), rnd);
+    }
+    keep_in_range(raw(r));
+    return r;
+}
