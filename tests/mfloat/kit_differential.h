@@ -1,0 +1,522 @@
+// Differential checking of the kit's limb arithmetic against GNU MPFR.
+//
+// The reference is the kit's arithmetic as it was written on MPFR: each real
+// operation one correctly rounded MPFR call at 176 bits, the range rule
+// (saturation to the largest value, flush to a zero of the same sign)
+// applied to each value handed back, intermediate values of one complex
+// operation unclamped.  The operands come from a stream of bytes (the
+// fuzzer's input, or a seeded generator in the unit tests) and are made to
+// hit what limb code gets wrong: ties, carries through every limb,
+// cancellation, operands 2^k apart for k around and beyond the precision,
+// zeros of both signs, the edges of the range and just past them, and
+// aliasing.  Every bit of every result is compared.
+#ifndef TESTS_MFLOAT_KIT_DIFFERENTIAL_H
+#define TESTS_MFLOAT_KIT_DIFFERENTIAL_H
+
+#include <mpfr.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+#include "mfloat.h"
+
+namespace kit_differential {
+
+constexpr mpfr_prec_t bits = mpreal::precision;
+constexpr mpfr_exp_t exp_min = -32767;
+constexpr mpfr_exp_t exp_max = 32767;
+
+// An MPFR number of the kit's precision.
+class ref {
+public:
+    ref() { mpfr_init2(v_, bits), mpfr_set_zero(v_, 1); }
+    explicit ref(const mpreal& x) { mpfr_init2(v_, bits), mpfr_set(v_, x.get_mpfr(), MPFR_RNDN); }
+    ~ref() { mpfr_clear(v_); }
+    ref(const ref& o) { mpfr_init2(v_, bits), mpfr_set(v_, o.v_, MPFR_RNDN); }
+    ref& operator=(const ref& o)
+    {
+        mpfr_set(v_, o.v_, MPFR_RNDN);
+        return *this;
+    }
+    mpfr_ptr get() { return v_; }
+    mpfr_srcptr get() const { return v_; }
+
+private:
+    mpfr_t v_;
+};
+
+// The range rule, written out independently of the kit.
+inline void clamp(mpfr_ptr x)
+{
+    if (!mpfr_regular_p(x)) return;
+    const int negative = mpfr_signbit(x);
+    if (mpfr_get_exp(x) > exp_max) {
+        mpfr_set_ui_2exp(x, 1, exp_max, MPFR_RNDN);
+        mpfr_nextbelow(x);
+        if (negative) mpfr_neg(x, x, MPFR_RNDN);
+    } else if (mpfr_get_exp(x) < exp_min) {
+        mpfr_set_zero(x, negative ? -1 : 1);
+    }
+}
+
+struct cref {
+    ref re, im;
+    cref() = default;
+    explicit cref(const mpcomplex& z) : re(z.re()), im(z.im()) {}
+};
+
+// The former MPFR arithmetic of the kit, operation by operation.
+inline ref add(const ref& a, const ref& b)
+{
+    ref r;
+    mpfr_add(r.get(), a.get(), b.get(), MPFR_RNDN);
+    clamp(r.get());
+    return r;
+}
+inline ref sub(const ref& a, const ref& b)
+{
+    ref r;
+    mpfr_sub(r.get(), a.get(), b.get(), MPFR_RNDN);
+    clamp(r.get());
+    return r;
+}
+inline ref mul(const ref& a, const ref& b)
+{
+    ref r;
+    mpfr_mul(r.get(), a.get(), b.get(), MPFR_RNDN);
+    clamp(r.get());
+    return r;
+}
+inline ref neg(const ref& a)
+{
+    ref r;
+    mpfr_neg(r.get(), a.get(), MPFR_RNDN);
+    return r;
+}
+inline cref add(const cref& a, const cref& b)
+{
+    cref r;
+    r.re = add(a.re, b.re);
+    r.im = add(a.im, b.im);
+    return r;
+}
+inline cref sub(const cref& a, const cref& b)
+{
+    cref r;
+    r.re = sub(a.re, b.re);
+    r.im = sub(a.im, b.im);
+    return r;
+}
+// same: the kit's z * z with both operands one object.
+inline cref mul(const cref& a, const cref& b, bool same)
+{
+    cref r;
+    ref t;
+    mpfr_ptr re = r.re.get();
+    mpfr_ptr im = r.im.get();
+    if (same) {
+        mpfr_sqr(re, a.re.get(), MPFR_RNDN);
+        mpfr_sqr(t.get(), a.im.get(), MPFR_RNDN);
+        mpfr_sub(re, re, t.get(), MPFR_RNDN);
+        mpfr_mul(im, a.re.get(), a.im.get(), MPFR_RNDN);
+        mpfr_mul_2ui(im, im, 1, MPFR_RNDN);
+    } else {
+        mpfr_mul(re, a.re.get(), b.re.get(), MPFR_RNDN);
+        mpfr_mul(t.get(), a.im.get(), b.im.get(), MPFR_RNDN);
+        mpfr_sub(re, re, t.get(), MPFR_RNDN);
+        mpfr_mul(im, a.re.get(), b.im.get(), MPFR_RNDN);
+        mpfr_mul(t.get(), a.im.get(), b.re.get(), MPFR_RNDN);
+        mpfr_add(im, im, t.get(), MPFR_RNDN);
+    }
+    clamp(re);
+    clamp(im);
+    return r;
+}
+inline cref twice(const cref& a)
+{
+    cref r;
+    mpfr_mul_2ui(r.re.get(), a.re.get(), 1, MPFR_RNDN);
+    mpfr_mul_2ui(r.im.get(), a.im.get(), 1, MPFR_RNDN);
+    clamp(r.re.get());
+    clamp(r.im.get());
+    return r;
+}
+inline ref norm(const cref& a)
+{
+    ref r;
+    ref t;
+    mpfr_sqr(r.get(), a.re.get(), MPFR_RNDN);
+    mpfr_sqr(t.get(), a.im.get(), MPFR_RNDN);
+    mpfr_add(r.get(), r.get(), t.get(), MPFR_RNDN);
+    clamp(r.get());
+    return r;
+}
+
+// Every bit: sign (of zeros too), exponent and all limbs.
+inline bool same_bits(mpfr_srcptr got, mpfr_srcptr want)
+{
+    if (mpfr_signbit(got) != mpfr_signbit(want)) return false;
+    if (mpfr_zero_p(want) || mpfr_zero_p(got)) return mpfr_zero_p(want) && mpfr_zero_p(got);
+    if (!mpfr_regular_p(got) || !mpfr_regular_p(want)) return false;
+    if (mpfr_get_exp(got) != mpfr_get_exp(want) || mpfr_get_prec(got) != mpfr_get_prec(want)) return false;
+    const std::size_t size = mpfr_custom_get_size(bits);
+    return std::memcmp(mpfr_custom_get_significand(got), mpfr_custom_get_significand(want), size) == 0;
+}
+
+// A value as "-0x1.abc...p-12" (MPFR's %Ra), exact.
+inline std::string text_of(mpfr_srcptr x)
+{
+    char buffer[160];
+    mpfr_snprintf(buffer, sizeof buffer, "%Ra", x);
+    return buffer;
+}
+
+// The input, read from the front; past its end it reads zeros.
+class reader {
+public:
+    reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    bool empty() const { return pos_ >= size_; }
+    unsigned byte() { return pos_ < size_ ? data_[pos_++] : 0u; }
+    unsigned word() { return byte() | (byte() << 8); }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+// Sets x to sign * 0.m * 2^e with m the 176 bits in limbs (top bit set by
+// the caller) and e within the range.
+inline void set_parts(mpreal& x, bool negative, mpfr_exp_t e, const std::uint64_t (&m)[3])
+{
+    mpfr_ptr v = mfloat_detail::raw(x);
+    std::uint64_t* limbs = static_cast<std::uint64_t*>(mpfr_custom_get_significand(v));
+    for (int i = 0; i < 3; ++i) limbs[i] = m[i];
+    limbs[0] &= ~std::uint64_t{0xffff};
+    limbs[2] |= std::uint64_t{1} << 63;
+    if (e > exp_max) e = exp_max;
+    if (e < exp_min) e = exp_min;
+    mpfr_custom_init_set(v, negative ? -MPFR_REGULAR_KIND : MPFR_REGULAR_KIND, e, bits, limbs);
+}
+
+// Adversarial operands.  base is the exponent around which the values of
+// one input cluster; other, when given, is an operand to relate to.
+inline mpreal operand(reader& in, mpfr_exp_t base, const mpreal* other)
+{
+    mpreal x;
+    const unsigned kind = in.byte();
+    const bool negative = (kind >> 7) & 1u;
+    std::uint64_t m[3] = {0, 0, 0};
+    auto random_bits = [&in, &m] {
+        for (auto& limb : m) {
+            for (int b = 0; b < 8; ++b) limb = (limb << 8) | in.byte();
+        }
+    };
+    switch (kind % 14) {
+    case 0:  // a zero of either sign
+        mpfr_set_zero(mfloat_detail::raw(x), negative ? -1 : 1);
+        return x;
+    case 1:  // random bits near the common exponent
+        random_bits();
+        set_parts(x, negative, base + static_cast<int>(in.byte() % 9) - 4, m);
+        return x;
+    case 2:  // random bits anywhere in the range
+        random_bits();
+        set_parts(x, negative, static_cast<mpfr_exp_t>(in.word() % 65535) - 32767, m);
+        return x;
+    case 3: {  // runs of ones and zeros ending at chosen bits: carries through limbs
+        const unsigned from = in.byte() % 176;
+        const unsigned to = in.byte() % 176;
+        const bool ones = in.byte() & 1u;
+        for (unsigned b = 0; b < 176; ++b) {
+            const bool inside = (b >= from && b <= to) || (from > to && (b >= from || b <= to));
+            if (inside == ones) m[(b + 16) / 64] |= std::uint64_t{1} << ((b + 16) % 64);
+        }
+        set_parts(x, negative, base + static_cast<int>(in.byte() % 5) - 2, m);
+        return x;
+    }
+    case 4: {  // few bits set: exact products and ties
+        const unsigned count = 1 + in.byte() % 4;
+        for (unsigned i = 0; i < count; ++i) {
+            const unsigned b = 16 + in.byte() % 176;
+            m[b / 64] |= std::uint64_t{1} << (b % 64);
+        }
+        set_parts(x, negative, base + static_cast<int>(in.byte() % 5) - 2, m);
+        return x;
+    }
+    case 5:
+    case 6: {  // other scaled by 2^-k, around and beyond the precision, nudged
+        if (other == nullptr || mpfr_zero_p(other->get_mpfr())) break;
+        x = *other;
+        mpfr_ptr v = mfloat_detail::raw(x);
+        const long k = static_cast<long>(in.byte()) + (kind % 14 == 6 ? 100 : 0);
+        const long e = mpfr_get_exp(v) - k;
+        if (e < exp_min) break;
+        mpfr_set_exp(v, e);
+        const unsigned nudge = in.byte();
+        for (unsigned i = 0; i < nudge % 4; ++i) {
+            if (nudge & 4u) mpfr_nextabove(v);
+            else mpfr_nextbelow(v);
+        }
+        mfloat_detail::keep_in_range(v);
+        if (negative) mpfr_neg(v, v, MPFR_RNDN);
+        return x;
+    }
+    case 7: {  // other with its low bits changed: cancellation to a few bits
+        if (other == nullptr || mpfr_zero_p(other->get_mpfr())) break;
+        x = *other;
+        mpfr_ptr v = mfloat_detail::raw(x);
+        std::uint64_t* limbs = static_cast<std::uint64_t*>(mpfr_custom_get_significand(v));
+        const unsigned low = in.byte() % 176;
+        for (unsigned b = 0; b < low; ++b) {
+            if (in.byte() & 1u) limbs[(b + 16) / 64] ^= std::uint64_t{1} << ((b + 16) % 64);
+        }
+        limbs[2] |= std::uint64_t{1} << 63;
+        if (in.byte() & 1u) mpfr_neg(v, v, MPFR_RNDN);
+        return x;
+    }
+    case 8:
+    case 9: {  // the edges of the range, and halfway there for products
+        static const mpfr_exp_t edges[] = {exp_max, exp_max - 1, exp_min, exp_min + 1,
+                                           16384, 16383, 16385, -16383, -16384, -16382};
+        const mpfr_exp_t e = edges[in.byte() % 10] - static_cast<int>(in.byte() % 3);
+        const unsigned shape = in.byte() % 3;
+        if (shape == 0) m[0] = m[1] = m[2] = ~std::uint64_t{0};
+        if (shape == 2) random_bits();
+        set_parts(x, negative, e, m);
+        return x;
+    }
+    case 10: {  // small integers and halves
+        const long n = static_cast<long>(in.byte() % 17) + 1;
+        mpfr_set_si_2exp(mfloat_detail::raw(x), negative ? -n : n, static_cast<int>(in.byte() % 5) - 2, MPFR_RNDN);
+        return x;
+    }
+    case 11: {  // random top, every lower bit set
+        for (int b = 0; b < 8; ++b) m[2] = (m[2] << 8) | in.byte();
+        m[0] = m[1] = ~std::uint64_t{0};
+        if (in.byte() & 1u) m[2] |= 0x7fffffffffffffffULL >> (in.byte() % 64);
+        set_parts(x, negative, base + static_cast<int>(in.byte() % 5) - 2, m);
+        return x;
+    }
+    case 12: {  // other itself, or its negation
+        if (other == nullptr) break;
+        x = *other;
+        if (negative) x = -x;
+        return x;
+    }
+    default:
+        break;
+    }
+    // Fallback: random bits near the common exponent.
+    random_bits();
+    set_parts(x, negative, base, m);
+    return x;
+}
+
+class checker {
+public:
+    explicit checker(std::string& report) : report_(report) {}
+
+    void real(const char* op, const mpreal& a, const mpreal& b, const mpreal& got, const ref& want)
+    {
+        if (same_bits(got.get_mpfr(), want.get())) return;
+        note(op, {&a, &b}, got.get_mpfr(), want.get());
+    }
+    void complex(const char* op, const mpcomplex& a, const mpcomplex& b, const mpcomplex& got, const cref& want)
+    {
+        if (same_bits(got.re().get_mpfr(), want.re.get()) && same_bits(got.im().get_mpfr(), want.im.get())) return;
+        const mpreal* in[] = {&a.re(), &a.im(), &b.re(), &b.im()};
+        std::string s = std::string(op) + "(";
+        for (const mpreal* x : in) s += text_of(x->get_mpfr()) + " ";
+        s += ") kit " + text_of(got.re().get_mpfr()) + " " + text_of(got.im().get_mpfr()) + " mpfr " +
+             text_of(want.re.get()) + " " + text_of(want.im.get());
+        fail(s);
+    }
+    void truth(const char* op, const mpreal& a, const mpreal& b, bool got, bool want)
+    {
+        if (got == want) return;
+        fail(std::string(op) + "(" + text_of(a.get_mpfr()) + ", " + text_of(b.get_mpfr()) + ") kit " +
+             (got ? "true" : "false"));
+    }
+    void truth(const char* op, const mpcomplex& z, const mpreal& b, bool got, bool want)
+    {
+        if (got == want) return;
+        fail(std::string(op) + "(" + text_of(z.re().get_mpfr()) + " " + text_of(z.im().get_mpfr()) + ", " +
+             text_of(b.get_mpfr()) + ") kit " + (got ? "true" : "false"));
+    }
+    bool failed() const { return !report_.empty(); }
+
+private:
+    void note(const char* op, std::initializer_list<const mpreal*> in, mpfr_srcptr got, mpfr_srcptr want)
+    {
+        std::string s = std::string(op) + "(";
+        for (const mpreal* x : in) s += text_of(x->get_mpfr()) + " ";
+        s += ") kit " + text_of(got) + " mpfr " + text_of(want);
+        fail(s);
+    }
+    void fail(const std::string& s)
+    {
+        if (report_.empty()) report_ = s;
+    }
+    std::string& report_;
+};
+
+// Runs the operations that the input asks for on operands it describes;
+// the first difference goes into report.  Returns the operations run.
+inline int run(const std::uint8_t* data, std::size_t size, std::string& report)
+{
+    reader in(data, size);
+    checker check(report);
+    const mpfr_exp_t base = static_cast<mpfr_exp_t>(in.word() % 65535) - 32767;
+    const mpfr_exp_t near_one = static_cast<int>(in.byte() % 9) - 4;
+    const mpfr_exp_t common = (in.byte() & 3u) == 0 ? base : near_one;
+    int ops = 0;
+    while (!in.empty() && !check.failed()) {
+        const unsigned op = in.byte();
+        const mpreal a = operand(in, common, nullptr);
+        const mpreal b = operand(in, common, &a);
+        const mpreal c = operand(in, common, &a);
+        const mpreal d = operand(in, common, &b);
+        const ref ra(a), rb(b), rc(c), rd(d);
+        ++ops;
+        switch (op % 12) {
+        case 0:
+            check.real("a+b", a, b, a + b, add(ra, rb));
+            check.real("a-b", a, b, a - b, sub(ra, rb));
+            check.real("a*b", a, b, a * b, mul(ra, rb));
+            check.real("a*a", a, a, a * a, mul(ra, ra));
+            check.real("-a", a, a, -a, neg(ra));
+            break;
+        case 1: {
+            mpreal x = a;
+            x += b;
+            check.real("a+=b", a, b, x, add(ra, rb));
+            x = a;
+            x -= b;
+            check.real("a-=b", a, b, x, sub(ra, rb));
+            x = a;
+            x *= b;
+            check.real("a*=b", a, b, x, mul(ra, rb));
+            x = a;
+            x *= x;
+            check.real("a*=a", a, a, x, mul(ra, ra));
+            x = a;
+            x += x;
+            check.real("a+=a", a, a, x, add(ra, ra));
+            x = a;
+            x -= x;
+            check.real("a-=a", a, a, x, sub(ra, ra));
+            break;
+        }
+        case 2: {
+            const int want = mpfr_cmp(ra.get(), rb.get());
+            check.truth("a<b", a, b, a < b, want < 0);
+            check.truth("a>b", a, b, a > b, want > 0);
+            check.truth("a<=b", a, b, a <= b, want <= 0);
+            check.truth("a>=b", a, b, a >= b, want >= 0);
+            check.truth("a==b", a, b, a == b, want == 0);
+            check.truth("a!=b", a, b, a != b, want != 0);
+            break;
+        }
+        case 3:
+        case 4: {
+            const mpcomplex z(a, b);
+            const mpcomplex w(c, d);
+            const cref rz(z), rw(w);
+            check.complex("z*w", z, w, z * w, mul(rz, rw, false));
+            check.complex("z*z", z, z, z * z, mul(rz, rz, true));
+            check.complex("z*copy", z, z, z * mpcomplex(z), mul(rz, rz, false));
+            break;
+        }
+        case 5: {
+            const mpcomplex z(a, b);
+            const mpcomplex w(c, d);
+            const cref rz(z), rw(w);
+            mpcomplex x = z;
+            x *= w;
+            check.complex("z*=w", z, w, x, mul(rz, rw, false));
+            x = z;
+            x *= x;
+            check.complex("z*=z", z, z, x, mul(rz, rz, true));
+            x = z;
+            x = x * x + x;
+            check.complex("z=z*z+z", z, z, x, add(mul(rz, rz, true), rz));
+            break;
+        }
+        case 6: {
+            const mpcomplex z(a, b);
+            const mpcomplex w(c, d);
+            const cref rz(z), rw(w);
+            check.complex("z+w", z, w, z + w, add(rz, rw));
+            check.complex("z-w", z, w, z - w, sub(rz, rw));
+            mpcomplex x = z;
+            x += w;
+            check.complex("z+=w", z, w, x, add(rz, rw));
+            x = z;
+            x -= w;
+            check.complex("z-=w", z, w, x, sub(rz, rw));
+            x = z;
+            x += x;
+            check.complex("z+=z", z, z, x, add(rz, rz));
+            x = z;
+            x -= x;
+            check.complex("z-=z", z, z, x, sub(rz, rz));
+            break;
+        }
+        case 7: {
+            const mpcomplex z(a, b);
+            const cref rz(z);
+            check.complex("2*z", z, z, 2 * z, twice(rz));
+            check.real("norm", a, b, norm(z), norm(rz));
+            break;
+        }
+        case 8:
+        case 9:
+        case 10: {
+            // The guards against a bound near the norm, or c itself.
+            const mpcomplex z(a, b);
+            const ref n = norm(cref(z));
+            mpreal bound = c;
+            const unsigned pick = in.byte() % 4;
+            if (pick != 0) {
+                mpfr_ptr v = mfloat_detail::raw(bound);
+                mpfr_set(v, n.get(), MPFR_RNDN);
+                for (unsigned i = 0; i < pick - 1; ++i) {
+                    if (op & 0x80u) mpfr_nextabove(v);
+                    else mpfr_nextbelow(v);
+                }
+                if (op & 0x40u) mpfr_mul_2si(v, v, static_cast<int>(in.byte() % 7) - 3, MPFR_RNDN);
+                mfloat_detail::keep_in_range(v);
+            }
+            const int want = mpfr_cmp(n.get(), bound.get_mpfr());
+            check.truth("norm_greater", z, bound, norm_greater(z, bound), want > 0);
+            check.truth("norm_less", z, bound, norm_less(z, bound), want < 0);
+            break;
+        }
+        default: {
+            // Chains: the result of one operation is the operand of the next.
+            mpcomplex z(a, b);
+            const mpcomplex w(c, d);
+            cref rz(z);
+            const cref rw(w);
+            for (int i = 0; i < 4; ++i) {
+                const mpcomplex before = z;
+                z = z * z + w;
+                rz = add(mul(rz, rz, true), rw);
+                check.complex("chain", before, w, z, rz);
+            }
+            break;
+        }
+        }
+    }
+    return ops;
+}
+
+}  // namespace kit_differential
+
+#endif
