@@ -28,8 +28,10 @@ struct mp_edition {
     static mpreal overflow_bound() { return mpreal("1.e4932", 7); }
 
     static complex_type twice(const complex_type& z) { return 2 * z; }
-    static bool norm_greater(const complex_type& z, const real_type& b) { return norm(z) > b; }
-    static bool norm_less(const complex_type& z, const real_type& b) { return norm(z) < b; }
+    // The kit decides these from the parts' exponents where they settle
+    // the answer, and forms the norm only near the bound.
+    static bool norm_greater(const complex_type& z, const real_type& b) { return ::norm_greater(z, b); }
+    static bool norm_less(const complex_type& z, const real_type& b) { return ::norm_less(z, b); }
 
     static void write_banner();
     static real_type word_to_real(const char* word);

@@ -11,6 +11,9 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
 
 #include "mfloat_internal.h"
 
@@ -62,16 +65,13 @@ struct access {
     static num load(const mpreal& x)
     {
         num r;
-        r.neg = mpfr_signbit(&x.value_);
-        if (mpfr_zero_p(&x.value_)) {
-            MFLOAT_UNROLL
-            for (int i = 0; i < N; ++i) r.m[i] = 0;
-            r.e = 0;
-        } else {
-            MFLOAT_UNROLL
-            for (int i = 0; i < N; ++i) r.m[i] = x.limbs_[i];
-            r.e = mpfr_get_exp(&x.value_);
-        }
+        r.neg = MPFR_SIGN(&x.value_) < 0;
+        // A zero's exponent field is MPFR's marker; only m[N-1] == 0 tells
+        // a zero here, so the exponent is never looked at for one.
+        r.e = mpfr_custom_get_exp(&x.value_);
+        MFLOAT_UNROLL
+        for (int i = 0; i < N - 1; ++i) r.m[i] = x.limbs_[i];
+        r.m[N - 1] = mpfr_zero_p(&x.value_) ? 0 : x.limbs_[N - 1];
         return r;
     }
 
@@ -79,21 +79,20 @@ struct access {
     static void store(mpreal& out, const num& x)
     {
         const int sign = x.neg ? -1 : 1;
-        if (is_zero(x) || x.e < exp_min) {
+        const auto offset = static_cast<unsigned long>(x.e - exp_min);
+        if (!is_zero(x) && offset <= static_cast<unsigned long>(exp_max - exp_min)) {
+            MFLOAT_UNROLL
+            for (int i = 0; i < N; ++i) out.limbs_[i] = x.m[i];
+            mpfr_custom_init_set(&out.value_, sign * MPFR_REGULAR_KIND, x.e, precision, out.limbs_);
+        } else if (is_zero(x) || x.e < exp_min) {
             mpfr_custom_init_set(&out.value_, sign * MPFR_ZERO_KIND, 0, precision, out.limbs_);
-            return;
-        }
-        if (x.e > exp_max) {
+        } else {
             // The largest value: every bit of the precision set.
             MFLOAT_UNROLL
             for (int i = 0; i < N; ++i) out.limbs_[i] = ~limb{0};
             out.limbs_[0] &= ~((limb{1} << pad) - 1);
             mpfr_custom_init_set(&out.value_, sign * MPFR_REGULAR_KIND, exp_max, precision, out.limbs_);
-            return;
         }
-        MFLOAT_UNROLL
-        for (int i = 0; i < N; ++i) out.limbs_[i] = x.m[i];
-        mpfr_custom_init_set(&out.value_, sign * MPFR_REGULAR_KIND, x.e, precision, out.limbs_);
     }
 
     static void flip_sign(mpreal& x) { MPFR_SIGN(&x.value_) = -MPFR_SIGN(&x.value_); }
@@ -103,6 +102,36 @@ namespace {
 
 inline num load(const mpreal& x) { return access::load(x); }
 inline void store(mpreal& out, const num& x) { access::store(out, x); }
+
+// Carry and borrow chains: the compilers turn these into adc and sbb, where
+// sums in unsigned __int128 come out as spills and flag shuffles.
+MFLOAT_INLINE unsigned char add_carry(unsigned char c, limb a, limb b, limb& out)
+{
+#if defined(__x86_64__)
+    unsigned long long r;
+    c = _addcarry_u64(c, a, b, &r);
+    out = r;
+    return c;
+#else
+    const uint128 t = static_cast<uint128>(a) + b + c;
+    out = static_cast<limb>(t);
+    return static_cast<unsigned char>(t >> limb_bits);
+#endif
+}
+
+MFLOAT_INLINE unsigned char sub_borrow(unsigned char c, limb a, limb b, limb& out)
+{
+#if defined(__x86_64__)
+    unsigned long long r;
+    c = _subborrow_u64(c, a, b, &r);
+    out = r;
+    return c;
+#else
+    const uint128 t = static_cast<uint128>(a) - b - c;
+    out = static_cast<limb>(t);
+    return static_cast<unsigned char>((t >> limb_bits) & 1u);
+#endif
+}
 
 // Rounds to P bits the number whose top N limbs are top (top bit set, the
 // top bit of weight 2^(e-1)); below is nonzero when any bit below those
@@ -120,14 +149,10 @@ MFLOAT_INLINE num round_top(const limb* top, limb below, long e, bool neg)
     below |= low & ((limb{1} << (pad - 1)) - 1);
     const limb odd = (low >> pad) & 1u;
     r.m[0] = low & ~((limb{1} << pad) - 1);
-    limb add = (half & ((below != 0) | odd)) << pad;
+    unsigned char c = add_carry(0, r.m[0], (half & ((below != 0) | odd)) << pad, r.m[0]);
     MFLOAT_UNROLL
-    for (int i = 0; i < N; ++i) {
-        const limb sum = r.m[i] + add;
-        add = sum < add ? 1 : 0;
-        r.m[i] = sum;
-    }
-    if (add != 0) {
+    for (int i = 1; i < N; ++i) c = add_carry(c, r.m[i], 0, r.m[i]);
+    if (c != 0) {
         // All ones rounded up: the next power of two.
         r.m[N - 1] = limb{1} << (limb_bits - 1);
         ++r.e;
@@ -166,11 +191,11 @@ MFLOAT_INLINE num add(const num& a, const num& b, bool b_neg)
     }
     // x is the operand of the larger magnitude, y the other; which one it
     // is depends on the data, so it is chosen without a branch.
-    limb borrow = 0;
+    unsigned char borrow = 0;
     MFLOAT_UNROLL
     for (int i = 0; i < N; ++i) {
-        const uint128 t = static_cast<uint128>(a.m[i]) - b.m[i] - borrow;
-        borrow = static_cast<limb>(t >> limb_bits) & 1u;
+        limb unused;
+        borrow = sub_borrow(borrow, a.m[i], b.m[i], unused);
     }
     const bool swap = b.e > a.e || (b.e == a.e && borrow != 0);
     limb X[N];
@@ -197,74 +222,69 @@ MFLOAT_INLINE num add(const num& a, const num& b, bool b_neg)
         return r;
     }
 
-    // The working values: a guard limb below the significands and one bit
-    // of headroom above them, so that a sum never carries out.  The bits
-    // of y below the guard limb go into the sticky bit.
-    constexpr int W = N + 1;
-    limb A[W];
-    limb B[W];
-    A[0] = X[0] << (limb_bits - 1);
+    // The working values, in the limbs of the significands: x shifted down
+    // one bit for headroom, so that a sum never carries out, and y shifted
+    // down d + 1 bits.  The pad bits below the precision are the guard
+    // bits; the bits of y shifted out below them go into the sticky bit.
+    static_assert(pad >= 3, "guard bits below the precision");
+    static_assert((P + 2) / limb_bits < N, "the alignment shift stays inside the limbs");
+    limb A[N];
+    limb B[N];
     MFLOAT_UNROLL
-    for (int i = 1; i < N; ++i) A[i] = shift_in_right(X[i], X[i - 1], 1);
-    A[N] = X[N - 1] >> 1;
-    B[0] = 0;
+    for (int i = 0; i < N - 1; ++i) A[i] = shift_in_right(X[i + 1], X[i], 1);
+    A[N - 1] = X[N - 1] >> 1;
     MFLOAT_UNROLL
-    for (int i = 0; i < N; ++i) B[i + 1] = Y[i];
+    for (int i = 0; i < N; ++i) B[i] = Y[i];
     const long t = d + 1;
     limb lost = 0;
     // Whole limbs: rare, the operands lie far apart.
-    constexpr int max_limb_shift = static_cast<int>((P + 2) / limb_bits);
     MFLOAT_UNROLL
-    for (int k = 1; k <= max_limb_shift; ++k) {
+    for (int k = 1; k <= static_cast<int>((P + 2) / limb_bits); ++k) {
         if (t >= static_cast<long>(k) * limb_bits) {
             lost |= B[0];
             MFLOAT_UNROLL
-            for (int i = 0; i < W - 1; ++i) B[i] = B[i + 1];
-            B[W - 1] = 0;
+            for (int i = 0; i < N - 1; ++i) B[i] = B[i + 1];
+            B[N - 1] = 0;
         }
     }
     const int r = static_cast<int>(t % limb_bits);
     lost |= B[0] & ((limb{1} << r) - 1);
     MFLOAT_UNROLL
-    for (int i = 0; i < W - 1; ++i) B[i] = shift_in_right(B[i + 1], B[i], r);
-    B[W - 1] >>= r;
+    for (int i = 0; i < N - 1; ++i) B[i] = shift_in_right(B[i + 1], B[i], r);
+    B[N - 1] >>= r;
     const limb sticky = lost != 0 ? 1 : 0;
 
-    // S = A + B, or A - B; with bits of y lost, the exact difference lies
-    // strictly between S = A - B - 1 and S + 1, and the sticky bit stands
-    // for the rest.  Bits are lost only when the operands lie far apart, so
-    // the difference then needs at most two bits of normalisation and the
-    // rounding bit stays far above the unknown lowest bit.
+    // S = A + B, or A - B.  With bits of y lost (only when the operands lie
+    // at least pad bits apart), the exact difference lies strictly between
+    // S = A - B - 1 and S + 1, and the sticky bit stands for the rest; the
+    // difference then needs at most two bits of normalisation, so the
+    // unknown lowest bits stay below the rounding bit.
     const limb flip = subtract ? ~limb{0} : 0;
-    limb carry = subtract ? 1 - sticky : 0;
-    limb S[W];
+    unsigned char carry = subtract ? static_cast<unsigned char>(1 - sticky) : 0;
+    limb S[N];
     MFLOAT_UNROLL
-    for (int i = 0; i < W; ++i) {
-        const uint128 u = static_cast<uint128>(A[i]) + (B[i] ^ flip) + carry;
-        S[i] = static_cast<limb>(u);
-        carry = static_cast<limb>(u >> limb_bits);
-    }
+    for (int i = 0; i < N; ++i) carry = add_carry(carry, A[i], B[i] ^ flip, S[i]);
     long e = ex + 1;
-    if (S[W - 1] == 0) {
+    if (S[N - 1] == 0) {
         // Cancellation of a whole limb or more: the operands were close and
         // nothing was lost.
         limb any = 0;
         MFLOAT_UNROLL
-        for (int i = 0; i < W; ++i) any |= S[i];
+        for (int i = 0; i < N; ++i) any |= S[i];
         if (any == 0) return zero_of(false);
-        while (S[W - 1] == 0) {
+        while (S[N - 1] == 0) {
             MFLOAT_UNROLL
-            for (int i = W - 1; i > 0; --i) S[i] = S[i - 1];
+            for (int i = N - 1; i > 0; --i) S[i] = S[i - 1];
             S[0] = 0;
             e -= limb_bits;
         }
     }
-    const int lz = __builtin_clzll(S[W - 1]);
+    const int lz = __builtin_clzll(S[N - 1]);
     MFLOAT_UNROLL
-    for (int i = W - 1; i > 0; --i) S[i] = shift_in_left(S[i], S[i - 1], lz);
+    for (int i = N - 1; i > 0; --i) S[i] = shift_in_left(S[i], S[i - 1], lz);
     S[0] <<= lz;
     e -= lz;
-    return round_top(S + 1, S[0] | sticky, e, neg);
+    return round_top(S, sticky, e, neg);
 }
 
 // The product of two significands, normalised: sh = 1 when its top bit
@@ -273,7 +293,10 @@ MFLOAT_INLINE num round_product(limb (&p)[2 * N], long e, bool neg)
 {
     const int sh = static_cast<int>(1 - (p[2 * N - 1] >> (limb_bits - 1)));
     MFLOAT_UNROLL
-    for (int i = 2 * N - 1; i >= N; --i) p[i] = shift_in_left(p[i], p[i - 1], sh);
+    for (int i = 2 * N - 1; i >= N; --i) {
+        const limb up = (p[i] << 1) | (p[i - 1] >> (limb_bits - 1));
+        p[i] = sh != 0 ? up : p[i];
+    }
     // The bit moved up out of p[N - 1] is counted in both places; both lie
     // below the rounding bit.
     limb below = 0;
@@ -282,58 +305,57 @@ MFLOAT_INLINE num round_product(limb (&p)[2 * N], long e, bool neg)
     return round_top(p + N, below, e - sh, neg);
 }
 
+// Adds the product x y into the column accumulator (c0, c1, c2).
+MFLOAT_INLINE void accumulate(limb x, limb y, limb& c0, limb& c1, limb& c2)
+{
+    const uint128 t = static_cast<uint128>(x) * y;
+    unsigned char c = add_carry(0, c0, static_cast<limb>(t), c0);
+    c = add_carry(c, c1, static_cast<limb>(t >> limb_bits), c1);
+    c2 += c;
+}
+
+// The full product of two significands, column by column.  For a square,
+// each product below the diagonal counts twice.
+template <bool square>
+MFLOAT_INLINE void product(const limb* x, const limb* y, limb (&p)[2 * N])
+{
+    limb c0 = 0, c1 = 0, c2 = 0;
+    MFLOAT_UNROLL
+    for (int k = 0; k < 2 * N - 1; ++k) {
+        MFLOAT_UNROLL
+        for (int i = 0; i < N; ++i) {
+            const int j = k - i;
+            if (j < 0 || j >= N) continue;
+            if (square) {
+                if (i > j) continue;
+                accumulate(x[i], x[j], c0, c1, c2);
+                if (i < j) accumulate(x[i], x[j], c0, c1, c2);
+            } else {
+                accumulate(x[i], y[j], c0, c1, c2);
+            }
+        }
+        p[k] = c0;
+        c0 = c1;
+        c1 = c2;
+        c2 = 0;
+    }
+    p[2 * N - 1] = c0;
+}
+
 MFLOAT_INLINE num mul(const num& a, const num& b)
 {
     const bool neg = a.neg != b.neg;
     if (is_zero(a) || is_zero(b)) return zero_of(neg);
     limb p[2 * N];
-    MFLOAT_UNROLL
-    for (int i = 0; i < 2 * N; ++i) p[i] = 0;
-    MFLOAT_UNROLL
-    for (int i = 0; i < N; ++i) {
-        limb carry = 0;
-        MFLOAT_UNROLL
-        for (int j = 0; j < N; ++j) {
-            const uint128 t = static_cast<uint128>(a.m[i]) * b.m[j] + p[i + j] + carry;
-            p[i + j] = static_cast<limb>(t);
-            carry = static_cast<limb>(t >> limb_bits);
-        }
-        p[i + N] = carry;
-    }
+    product<false>(a.m, b.m, p);
     return round_product(p, a.e + b.e, neg);
 }
 
 MFLOAT_INLINE num sqr(const num& a)
 {
     if (is_zero(a)) return zero_of(false);
-    // The products above the diagonal once, doubled, then the squares on it.
     limb p[2 * N];
-    MFLOAT_UNROLL
-    for (int i = 0; i < 2 * N; ++i) p[i] = 0;
-    MFLOAT_UNROLL
-    for (int i = 0; i < N; ++i) {
-        limb carry = 0;
-        MFLOAT_UNROLL
-        for (int j = i + 1; j < N; ++j) {
-            const uint128 t = static_cast<uint128>(a.m[i]) * a.m[j] + p[i + j] + carry;
-            p[i + j] = static_cast<limb>(t);
-            carry = static_cast<limb>(t >> limb_bits);
-        }
-        p[i + N] = carry;
-    }
-    MFLOAT_UNROLL
-    for (int i = 2 * N - 1; i > 0; --i) p[i] = (p[i] << 1) | (p[i - 1] >> (limb_bits - 1));
-    p[0] <<= 1;
-    limb carry = 0;
-    MFLOAT_UNROLL
-    for (int i = 0; i < N; ++i) {
-        const uint128 s = static_cast<uint128>(a.m[i]) * a.m[i];
-        uint128 t = static_cast<uint128>(p[2 * i]) + static_cast<limb>(s) + carry;
-        p[2 * i] = static_cast<limb>(t);
-        t = static_cast<uint128>(p[2 * i + 1]) + static_cast<limb>(s >> limb_bits) + (t >> limb_bits);
-        p[2 * i + 1] = static_cast<limb>(t);
-        carry = static_cast<limb>(t >> limb_bits);
-    }
+    product<true>(a.m, a.m, p);
     return round_product(p, 2 * a.e, false);
 }
 
