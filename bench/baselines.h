@@ -18,20 +18,37 @@ struct plain_ld_result {
 };
 plain_ld_result plain_ld_solve(std::int32_t p, long double c_re, long double c_im);
 
-// The textbook loop on GNU MPC numbers at 176 bits: every complex
-// operation a correctly rounded MPC call, every value allocated once.
-class mpc_solver {
-public:
-    // The start point is read from its words by MPFR, correctly rounded as
-    // the kit reads them.
-    mpc_solver(const char* re, const char* im);
-    ~mpc_solver();
-    mpc_solver(const mpc_solver&) = delete;
-    mpc_solver& operator=(const mpc_solver&) = delete;
+// The multi-precision baselines, all at 176 bits and started from the two
+// words a user types, read by MPFR (correctly rounded, as the kit reads
+// them).  Each solves with the multi-precision edition's step limit and
+// tolerance; solve(p) returns the Newton steps made, or 0 on failure.
 
-    // Solves from the start point for period p with the multi-precision
-    // edition's step limit, bound and tolerance.  Returns the Newton steps
-    // made, or 0 on failure; the center is then in center().
+// The peer's loop, what the public nucleus finders run on GNU MPC: per orbit
+// step mpc_mul for the derivative, a doubling, +1, mpc_sqr and mpc_add, with
+// no guard; then mpc_div, mpc_sub and mpc_abs once per Newton step.
+class mpc_peer_solver {
+public:
+    mpc_peer_solver(const char* re, const char* im);
+    ~mpc_peer_solver();
+    mpc_peer_solver(const mpc_peer_solver&) = delete;
+    mpc_peer_solver& operator=(const mpc_peer_solver&) = delete;
+    int solve(std::int32_t p);
+    mpc_srcptr center() const { return w_; }
+
+private:
+    mpc_t c_, w_, z_, d_, q_;
+    mpfr_t n_, tolerance_;
+};
+
+// The same loop in the operations of our solver on GNU MPC, with both of its
+// guards: mpc_norm of the derivative and of the orbit against the overflow
+// bound, read from its text at every solve as the solver does.
+class mpc_guarded_solver {
+public:
+    mpc_guarded_solver(const char* re, const char* im);
+    ~mpc_guarded_solver();
+    mpc_guarded_solver(const mpc_guarded_solver&) = delete;
+    mpc_guarded_solver& operator=(const mpc_guarded_solver&) = delete;
     int solve(std::int32_t p);
     mpc_srcptr center() const { return w_; }
 
@@ -39,5 +56,27 @@ private:
     mpc_t c_, w_, z_, d_, t_, q_;
     mpfr_t n_, bound_, tolerance_;
 };
+
+// The kit's own formulas on bare MPFR calls, no guard: every real
+// operation of an orbit step one mpfr_ call, as the kit made them before it
+// had its own limb arithmetic.  It returns the very bits of our solver.
+class mpfr_solver {
+public:
+    mpfr_solver(const char* re, const char* im);
+    ~mpfr_solver();
+    mpfr_solver(const mpfr_solver&) = delete;
+    mpfr_solver& operator=(const mpfr_solver&) = delete;
+    int solve(std::int32_t p);
+    mpfr_srcptr center_re() const { return wr_; }
+    mpfr_srcptr center_im() const { return wi_; }
+
+private:
+    mpfr_t cr_, ci_, wr_, wi_, zr_, zi_, dr_, di_, tr_, ti_, a_, b_, m_, tolerance_;
+};
+
+// The period check on GNU MPC: z = z^2 + c, P = P * 2z, and the three
+// comparisons of mpc_norm with the edition's escape bound and thresholds.
+// Returns the period found at the center given, or 0.
+std::int32_t mpc_check_period(mpc_srcptr center);
 
 #endif

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cases.h"
 #include "edition_support.h"
@@ -48,6 +49,33 @@ turn_times time_in_turns(benchmark::State& state, Edition edition, Baseline base
     }
     t.edition /= static_cast<double>(state.iterations());
     t.baseline /= static_cast<double>(state.iterations());
+    return t;
+}
+
+// The same for several baselines: mean seconds per iteration of the
+// edition's call (the benchmark's manual time) and of each baseline, all run
+// in turn in every iteration.
+template <class Edition, class... Baselines>
+std::vector<double> time_round_robin(benchmark::State& state, Edition edition, Baselines... baselines)
+{
+    std::vector<double> t(1 + sizeof...(Baselines), 0.0);
+    for (auto _ : state) {
+        auto t0 = bench_clock::now();
+        auto r = edition();
+        benchmark::DoNotOptimize(r);
+        auto t1 = bench_clock::now();
+        state.SetIterationTime(seconds_between(t0, t1));
+        t[0] += seconds_between(t0, t1);
+        std::size_t i = 1;
+        auto run = [&](auto& baseline) {
+            const auto b0 = bench_clock::now();
+            auto b = baseline();
+            benchmark::DoNotOptimize(b);
+            t[i++] += seconds_between(b0, bench_clock::now());
+        };
+        (run(baselines), ...);
+    }
+    for (double& x : t) x /= static_cast<double>(state.iterations());
     return t;
 }
 

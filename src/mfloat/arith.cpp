@@ -8,8 +8,10 @@
 // a sticky bit, rounds it once to nearest with ties to even, and applies the
 // range rule only to the values handed back, as MPFR does with the kit's
 // clamp after it.  Quotients, square roots and the conversions stay on MPFR.
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #if defined(__x86_64__)
 #include <x86intrin.h>
@@ -458,10 +460,40 @@ void clamp_out_of_range(mpfr_ptr x)
 }  // namespace mfloat_detail
 
 using mfloat_detail::access;
+using mfloat_detail::exp_max;
+using mfloat_detail::limb;
+using mfloat_detail::limb_bits;
+using mfloat_detail::N;
 using mfloat_detail::num;
 
 mpreal::mpreal(long double x) noexcept : mpreal()
 {
+#if defined(__x86_64__) && LDBL_MANT_DIG == 64
+    // The x87 extended format: a 64-bit significand with its leading bit
+    // explicit, a 15-bit biased exponent and the sign.  The stages make
+    // their thresholds from long doubles at every step, so the conversion
+    // reads the bits rather than going through MPFR.
+    std::uint64_t m;
+    std::uint16_t top;
+    std::memcpy(&m, &x, sizeof m);
+    std::memcpy(&top, reinterpret_cast<const unsigned char*>(&x) + sizeof m, sizeof top);
+    const bool negative = (top >> 15) != 0;
+    const int biased = top & 0x7fff;
+    num v{};
+    v.neg = negative;
+    if (biased == 0x7fff) {
+        if ((m << 1) != 0) return;  // NaN: 0
+        v.m[N - 1] = limb{1} << (limb_bits - 1);
+        v.e = exp_max + 1;  // infinity: saturates to the largest value
+    } else if (m != 0) {
+        // x = m 2^(biased - 16383 - 63), denormals (biased 0) with the
+        // exponent of biased 1; normalised, 0.m' 2^e.
+        const int shift = __builtin_clzll(m);
+        v.m[N - 1] = m << shift;
+        v.e = static_cast<long>(biased == 0 ? 1 : biased) - 16383 + 1 - shift;
+    }
+    access::store(*this, v);
+#else
     if (std::isnan(x)) return;
     mpfr_set_ld(&value_, x, rnd);
     if (mpfr_inf_p(&value_)) {
@@ -472,6 +504,7 @@ mpreal::mpreal(long double x) noexcept : mpreal()
         mpfr_setsign(&value_, &value_, negative, rnd);
     }
     keep_in_range(&value_);
+#endif
 }
 
 mpreal::mpreal(const char* text, std::size_t length) noexcept : mpreal()

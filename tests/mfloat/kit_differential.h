@@ -384,7 +384,7 @@ inline int run(const std::uint8_t* data, std::size_t size, std::string& report)
         const mpreal d = operand(in, common, &b);
         const ref ra(a), rb(b), rc(c), rd(d);
         ++ops;
-        switch (op % 12) {
+        switch (op % 13) {
         case 0:
             check.real("a+b", a, b, a + b, add(ra, rb));
             check.real("a-b", a, b, a - b, sub(ra, rb));
@@ -496,6 +496,38 @@ inline int run(const std::uint8_t* data, std::size_t size, std::string& report)
             const int want = mpfr_cmp(n.get(), bound.get_mpfr());
             check.truth("norm_greater", z, bound, norm_greater(z, bound), want > 0);
             check.truth("norm_less", z, bound, norm_less(z, bound), want < 0);
+            break;
+        }
+        case 11: {
+            // A long double from its parts in the x87 extended format:
+            // normal, denormal, zero, infinity and NaN.
+            std::uint64_t m = 0;
+            for (int i = 0; i < 8; ++i) m = (m << 8) | in.byte();
+            const unsigned top = in.word();
+            const unsigned biased = top & 0x7fffu;
+            const unsigned pick = in.byte() % 4;
+            const unsigned exponent = pick == 0 ? 0u : pick == 1 ? 0x7fffu : biased;
+            if (exponent == 0) m &= ~(std::uint64_t{1} << 63);
+            else m |= std::uint64_t{1} << 63;
+            if (exponent == 0x7fff && (in.byte() & 1u)) m = std::uint64_t{1} << 63;
+            unsigned char bytes[sizeof(long double)] = {};
+            const std::uint16_t sign_exponent = static_cast<std::uint16_t>((top & 0x8000u) | exponent);
+            std::memcpy(bytes, &m, sizeof m);
+            std::memcpy(bytes + sizeof m, &sign_exponent, sizeof sign_exponent);
+            long double x;
+            std::memcpy(&x, bytes, sizeof x);
+            ref want;
+            if (exponent == 0x7fff && m != std::uint64_t{1} << 63) {
+                mpfr_set_zero(want.get(), 1);  // NaN gives 0
+            } else if (exponent == 0x7fff) {
+                // Infinity: the largest value of its sign.
+                mpfr_set_ui_2exp(want.get(), 1, exp_max + 1, MPFR_RNDN);
+                if (top & 0x8000u) mpfr_neg(want.get(), want.get(), MPFR_RNDN);
+            } else {
+                mpfr_set_ld(want.get(), x, MPFR_RNDN);
+            }
+            clamp(want.get());
+            check.real("mpreal(long double)", a, a, mpreal(x), want);
             break;
         }
         default: {
