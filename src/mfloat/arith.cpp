@@ -87,6 +87,8 @@ struct access {
             for (int i = 0; i < N; ++i) out.limbs_[i] = x.m[i];
             mpfr_custom_init_set(&out.value_, sign * MPFR_REGULAR_KIND, x.e, precision, out.limbs_);
         } else if (is_zero(x) || x.e < exp_min) {
+            MFLOAT_UNROLL
+            for (int i = 0; i < N; ++i) out.limbs_[i] = 0;
             mpfr_custom_init_set(&out.value_, sign * MPFR_ZERO_KIND, 0, precision, out.limbs_);
         } else {
             // The largest value: every bit of the precision set.
@@ -151,7 +153,9 @@ MFLOAT_INLINE num round_top(const limb* top, limb below, long e, bool neg)
     below |= low & ((limb{1} << (pad - 1)) - 1);
     const limb odd = (low >> pad) & 1u;
     r.m[0] = low & ~((limb{1} << pad) - 1);
-    unsigned char c = add_carry(0, r.m[0], (half & ((below != 0) | odd)) << pad, r.m[0]);
+    const limb up = (half & ((below != 0) | odd)) << pad;
+    r.m[0] += up;
+    unsigned char c = r.m[0] < up;
     MFLOAT_UNROLL
     for (int i = 1; i < N; ++i) c = add_carry(c, r.m[i], 0, r.m[i]);
     if (c != 0) {
@@ -193,9 +197,9 @@ MFLOAT_INLINE num add(const num& a, const num& b, bool b_neg)
     }
     // x is the operand of the larger magnitude, y the other; which one it
     // is depends on the data, so it is chosen without a branch.
-    unsigned char borrow = 0;
+    unsigned char borrow = a.m[0] < b.m[0];
     MFLOAT_UNROLL
-    for (int i = 0; i < N; ++i) {
+    for (int i = 1; i < N; ++i) {
         limb unused;
         borrow = sub_borrow(borrow, a.m[i], b.m[i], unused);
     }
@@ -249,7 +253,7 @@ MFLOAT_INLINE num add(const num& a, const num& b, bool b_neg)
             B[N - 1] = 0;
         }
     }
-    const int r = static_cast<int>(t % limb_bits);
+    const int r = static_cast<int>(static_cast<unsigned long>(t) % limb_bits);
     lost |= B[0] & ((limb{1} << r) - 1);
     MFLOAT_UNROLL
     for (int i = 0; i < N - 1; ++i) B[i] = shift_in_right(B[i + 1], B[i], r);
@@ -311,9 +315,11 @@ MFLOAT_INLINE num round_product(limb (&p)[2 * N], long e, bool neg)
 MFLOAT_INLINE void accumulate(limb x, limb y, limb& c0, limb& c1, limb& c2)
 {
     const uint128 t = static_cast<uint128>(x) * y;
-    unsigned char c = add_carry(0, c0, static_cast<limb>(t), c0);
+    const limb lo = static_cast<limb>(t);
+    c0 += lo;
+    unsigned char c = c0 < lo;
     c = add_carry(c, c1, static_cast<limb>(t >> limb_bits), c1);
-    c2 += c;
+    add_carry(c, c2, 0, c2);
 }
 
 // The full product of two significands, column by column.  For a square,
@@ -370,23 +376,8 @@ inline num twice(num a)
 // The kit's norm before the range rule: both squares rounded, then the sum.
 inline num norm_of(const num& re, const num& im) { return add(sqr(re), sqr(im), false); }
 
-// Where the exponents alone settle norm(z) against b.
+// Where the leading limbs settle norm(z) against b.
 enum class settled { less, greater, open };
-
-// norm(z) against b > 0, with z's larger part of exponent top.  That part
-// lies in [2^(top-1), 2^top), so its rounded square, and with it the
-// rounded norm, is at least 2^(2 top - 2); the norm is at most twice the
-// largest rounded square, at most 2^(2 top + 1).  b lies in [2^(eb-1),
-// 2^eb).  The range rule cannot change the answer where these bounds
-// settle it: the lower bound is then far inside the range, and a norm
-// saturated to the largest value stays above b unless b is within a factor
-// two of the largest value, which is left open.
-settled by_exponents(long top, long eb)
-{
-    if (2 * top - 2 >= eb && eb < exp_max) return settled::greater;
-    if (2 * top + 1 < eb - 1) return settled::less;
-    return settled::open;
-}
 
 // Near the bound: norm(z) / b from the leading limbs in double precision.
 // Rounding the limbs to doubles, the two squares and the sum, and the kit's
@@ -410,24 +401,6 @@ settled by_leading_limbs(const num& re, const num& im, long top, const num& b)
     return settled::open;
 }
 
-// -1, 0 or 1 as norm(z) is below, equal to or above b.
-int norm_against(const mpcomplex& z, const mpreal& bound)
-{
-    const num re = load(z.re());
-    const num im = load(z.im());
-    const num b = load(bound);
-    if (!is_zero(b) && !b.neg && !(is_zero(re) && is_zero(im))) {
-        const long top = is_zero(re) ? im.e : is_zero(im) ? re.e : (re.e > im.e ? re.e : im.e);
-        settled s = by_exponents(top, b.e);
-        if (s == settled::open) s = by_leading_limbs(re, im, top, b);
-        if (s == settled::greater) return 1;
-        if (s == settled::less) return -1;
-    }
-    mpreal n;
-    store(n, norm_of(re, im));
-    return compare(n, bound);
-}
-
 }  // namespace
 
 int compare(const mpreal& x, const mpreal& y) noexcept
@@ -441,6 +414,22 @@ int compare(const mpreal& x, const mpreal& y) noexcept
     if (is_zero(b) || a.neg != b.neg) return a.neg ? -1 : 1;
     const int m = compare_magnitudes(a, b);
     return a.neg ? -m : m;
+}
+
+int norm_near_bound(const mpcomplex& z, const mpreal& bound) noexcept
+{
+    const num re = load(z.re());
+    const num im = load(z.im());
+    const num b = load(bound);
+    if (!is_zero(b) && !b.neg && !(is_zero(re) && is_zero(im))) {
+        const long top = is_zero(re) ? im.e : is_zero(im) ? re.e : (re.e > im.e ? re.e : im.e);
+        const settled s = by_leading_limbs(re, im, top, b);
+        if (s == settled::greater) return 1;
+        if (s == settled::less) return -1;
+    }
+    mpreal n(unset);
+    store(n, norm_of(re, im));
+    return compare(n, bound);
 }
 
 void clamp_out_of_range(mpfr_ptr x)
@@ -546,7 +535,7 @@ mpreal& mpreal::operator/=(const mpreal& b) noexcept
 mpreal operator+(const mpreal& a, const mpreal& b) noexcept
 {
     const num y = access::load(b);
-    mpreal r;
+    mpreal r(mfloat_detail::unset);
     access::store(r, mfloat_detail::add(access::load(a), y, y.neg));
     return r;
 }
@@ -554,14 +543,14 @@ mpreal operator+(const mpreal& a, const mpreal& b) noexcept
 mpreal operator-(const mpreal& a, const mpreal& b) noexcept
 {
     const num y = access::load(b);
-    mpreal r;
+    mpreal r(mfloat_detail::unset);
     access::store(r, mfloat_detail::add(access::load(a), y, !y.neg));
     return r;
 }
 
 mpreal operator*(const mpreal& a, const mpreal& b) noexcept
 {
-    mpreal r;
+    mpreal r(mfloat_detail::unset);
     access::store(r, mfloat_detail::mul(access::load(a), access::load(b)));
     return r;
 }
@@ -575,7 +564,7 @@ mpreal operator-(const mpreal& a) noexcept
 
 mpcomplex operator+(const mpcomplex& a, const mpcomplex& b) noexcept
 {
-    mpcomplex r;
+    mpcomplex r(mfloat_detail::unset);
     const num br = access::load(b.re_);
     const num bi = access::load(b.im_);
     access::store(r.re_, mfloat_detail::add(access::load(a.re_), br, br.neg));
@@ -585,7 +574,7 @@ mpcomplex operator+(const mpcomplex& a, const mpcomplex& b) noexcept
 
 mpcomplex operator-(const mpcomplex& a, const mpcomplex& b) noexcept
 {
-    mpcomplex r;
+    mpcomplex r(mfloat_detail::unset);
     const num br = access::load(b.re_);
     const num bi = access::load(b.im_);
     access::store(r.re_, mfloat_detail::add(access::load(a.re_), br, !br.neg));
@@ -597,7 +586,7 @@ mpcomplex operator*(const mpcomplex& a, const mpcomplex& b) noexcept
 {
     using mfloat_detail::add;
     using mfloat_detail::mul;
-    mpcomplex r;
+    mpcomplex r(mfloat_detail::unset);
     const num ar = access::load(a.re_);
     const num ai = access::load(a.im_);
     if (&a == &b) {
@@ -617,12 +606,15 @@ mpcomplex operator*(const mpcomplex& a, const mpcomplex& b) noexcept
 
 mpcomplex operator*(int k, const mpcomplex& z) noexcept
 {
-    mpcomplex r;
     if (k == 2) {
         // The doubling of every orbit step: an exponent change, no product.
+        mpcomplex r(mfloat_detail::unset);
         access::store(r.re_, mfloat_detail::twice(access::load(z.re_)));
         access::store(r.im_, mfloat_detail::twice(access::load(z.im_)));
-    } else {
+        return r;
+    }
+    mpcomplex r;
+    {
         mpfr_mul_si(raw(r.re_), raw(z.re_), k, rnd);
         mpfr_mul_si(raw(r.im_), raw(z.im_), k, rnd);
         keep_in_range(raw(r.re_));
@@ -633,14 +625,11 @@ mpcomplex operator*(int k, const mpcomplex& z) noexcept
 
 mpreal norm(const mpcomplex& z) noexcept
 {
-    mpreal r;
+    mpreal r(mfloat_detail::unset);
     access::store(r, mfloat_detail::norm_of(access::load(z.re_), access::load(z.im_)));
     return r;
 }
 
-bool norm_greater(const mpcomplex& z, const mpreal& b) noexcept { return mfloat_detail::norm_against(z, b) > 0; }
-
-bool norm_less(const mpcomplex& z, const mpreal& b) noexcept { return mfloat_detail::norm_against(z, b) < 0; }
 
 mpcomplex operator/(const mpcomplex& a, const mpcomplex& b) noexcept
 {

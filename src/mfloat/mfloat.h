@@ -83,6 +83,11 @@ constexpr mpfr_rnd_t rnd = MPFR_RNDN;
 // The limb arithmetic (arith.cpp) reads and writes the parts of a value.
 struct access;
 
+// Marks the construction of a result that the kit writes in full before it
+// is read: a valid zero whose limbs are left as they are.
+struct unset_t {};
+constexpr unset_t unset{};
+
 }  // namespace mfloat_detail
 
 class mpreal;
@@ -102,7 +107,10 @@ public:
     static constexpr mpfr_prec_t precision = mfloat_detail::precision;
 
     // Zero.
-    mpreal() noexcept
+    mpreal() noexcept : limbs_{} { mpfr_custom_init_set(&value_, MPFR_ZERO_KIND, 0, precision, limbs_); }
+
+    // For the kit's own results only (see unset_t).
+    explicit mpreal(mfloat_detail::unset_t) noexcept
     {
         mpfr_custom_init_set(&value_, MPFR_ZERO_KIND, 0, precision, limbs_);
     }
@@ -145,7 +153,7 @@ private:
     }
 
     __mpfr_struct value_;
-    mp_limb_t limbs_[mfloat_detail::limb_count] = {};
+    mp_limb_t limbs_[mfloat_detail::limb_count];
 };
 
 inline mpfr_ptr mfloat_detail::raw(mpreal& x) noexcept { return &x.value_; }
@@ -210,6 +218,8 @@ public:
     mpcomplex(const mpreal& re, const mpreal& im) noexcept : re_(re), im_(im) {}
     // Imaginary part 0.
     explicit mpcomplex(long double re) noexcept : re_(re) {}
+    // For the kit's own results only (see unset_t).
+    explicit mpcomplex(mfloat_detail::unset_t u) noexcept : re_(u), im_(u) {}
 
     mpcomplex(const mpcomplex&) noexcept = default;
     mpcomplex& operator=(const mpcomplex&) noexcept = default;
@@ -287,11 +297,53 @@ mpcomplex operator*(int k, const mpcomplex& z) noexcept;
 // re^2 + im^2: each square rounded, then the sum rounded.
 mpreal norm(const mpcomplex& z) noexcept;
 
+namespace mfloat_detail {
+
+// norm(z) against b from the exponents alone: 1 when norm(z) > b, -1 when
+// norm(z) < b, 0 when they leave it open.  The larger part of z, of MPFR
+// exponent top, lies in [2^(top-1), 2^top), so its rounded square, and
+// with it the rounded norm, is at least 2^(2 top - 2); the norm is at most
+// twice the larger rounded square, at most 2^(2 top + 1).  A bound b > 0
+// lies in [2^(eb-1), 2^eb).  The range rule cannot change an answer these
+// bounds settle: the lower bound is then far inside the range, and a norm
+// saturated to the largest value stays above b unless b is within a factor
+// two of the largest value, which is left open.
+inline int norm_by_exponents(const mpcomplex& z, const mpreal& b) noexcept
+{
+    mpfr_srcptr re = z.re().get_mpfr();
+    mpfr_srcptr im = z.im().get_mpfr();
+    mpfr_srcptr bound = b.get_mpfr();
+    const bool re_zero = mpfr_zero_p(re);
+    const bool im_zero = mpfr_zero_p(im);
+    if (mpfr_zero_p(bound) || MPFR_SIGN(bound) < 0 || (re_zero && im_zero)) return 0;
+    const mpfr_exp_t er = mpfr_get_exp(re);
+    const mpfr_exp_t ei = mpfr_get_exp(im);
+    const mpfr_exp_t top = re_zero ? ei : im_zero ? er : (er > ei ? er : ei);
+    const mpfr_exp_t eb = mpfr_get_exp(bound);
+    if (2 * top - 2 >= eb && eb < exp_max) return 1;
+    if (2 * top + 1 < eb - 1) return -1;
+    return 0;
+}
+
+// The same near the bound, where the exponents leave it open: from the
+// leading limbs where they settle it, else from the norm itself.
+int norm_near_bound(const mpcomplex& z, const mpreal& b) noexcept;
+
+}  // namespace mfloat_detail
+
 // norm(z) > b and norm(z) < b, the very answers of those comparisons.  Most
 // of the time the exponents of the parts settle them without a square; only
 // near the bound is the norm formed.
-bool norm_greater(const mpcomplex& z, const mpreal& b) noexcept;
-bool norm_less(const mpcomplex& z, const mpreal& b) noexcept;
+inline bool norm_greater(const mpcomplex& z, const mpreal& b) noexcept
+{
+    const int s = mfloat_detail::norm_by_exponents(z, b);
+    return (s != 0 ? s : mfloat_detail::norm_near_bound(z, b)) > 0;
+}
+inline bool norm_less(const mpcomplex& z, const mpreal& b) noexcept
+{
+    const int s = mfloat_detail::norm_by_exponents(z, b);
+    return (s != 0 ? s : mfloat_detail::norm_near_bound(z, b)) < 0;
+}
 
 // sqrt(re^2 + im^2), correctly rounded, with no overflow on the way.
 mpreal abs(const mpcomplex& z) noexcept;
