@@ -9,6 +9,7 @@
 #include <string>
 
 #include "mfloat.h"
+#include "mfloat_testing.h"
 
 namespace {
 
@@ -121,6 +122,39 @@ TEST_P(format_table, writes_the_expected_text)
 }
 
 INSTANTIATE_TEST_SUITE_P(mpreal_output, format_table, ::testing::ValuesIn(format_cases));
+
+// The exact path: the format places a value against a power of ten from
+// bounds first and builds the power exactly only where they leave the
+// answer open, which real values almost never meet.  With the bounds
+// narrowed to 32 bits every row outside the small decades goes there, and
+// must still give its text.
+class format_table_exact_path : public ::testing::TestWithParam<format_case> {
+protected:
+    void SetUp() override { mfloat_testing::power_bound_precision = 32; }
+    void TearDown() override { mfloat_testing::power_bound_precision = 256; }
+};
+
+TEST_P(format_table_exact_path, writes_the_expected_text)
+{
+    const format_case& c = GetParam();
+    mpreal x;
+    ASSERT_TRUE(mpreal_from_text(x, c.word, std::strlen(c.word)));
+    const long before = mfloat_testing::exact_powers_built;
+    const std::string text = written(x, c.precision);
+    EXPECT_EQ(text, c.expected);
+    // The decades from 10^-19 to 10^19 use 64-bit powers and no bounds.
+    // Beyond them the exponential notation needs |x| / 10^e correctly
+    // rounded to 176 bits, which 32-bit bounds never settle: the power is
+    // built exactly.  (Fixed notation only needs the decade, which they
+    // settle away from a power of ten.)
+    const mpreal magnitude = x < mpreal(0.0L) ? -x : x;
+    const bool small_decade = magnitude > mpreal(1e-19L) && magnitude < mpreal(1e18L);
+    if (!small_decade && text.find('e') != std::string::npos) {
+        EXPECT_GT(mfloat_testing::exact_powers_built, before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(mpreal_output, format_table_exact_path, ::testing::ValuesIn(format_cases));
 
 // The word is read as a long double first: the kit keeps its exact binary
 // value, so 0.1L shows its difference from 0.1 from digit 20 on.  Same

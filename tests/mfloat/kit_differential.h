@@ -409,7 +409,8 @@ inline int run(const std::uint8_t* data, std::size_t size, std::string& report)
             x += x;
             check.real("a+=a", a, a, x, add(ra, ra));
             x = a;
-            x -= x;
+            mpreal& same = x;  // x -= x, through a second name
+            x -= same;
             check.real("a-=a", a, a, x, sub(ra, ra));
             break;
         }
@@ -464,7 +465,8 @@ inline int run(const std::uint8_t* data, std::size_t size, std::string& report)
             x += x;
             check.complex("z+=z", z, z, x, add(rz, rz));
             x = z;
-            x -= x;
+            mpcomplex& same = x;  // x -= x, through a second name
+            x -= same;
             check.complex("z-=z", z, z, x, sub(rz, rz));
             break;
         }
