@@ -44,43 +44,7 @@ constexpr mpc_rnd_t crnd = MPC_RNDNN;
 constexpr mpfr_rnd_t rnd = MPFR_RNDN;
 }  // namespace
 
-mpc_peer_solver::mpc_peer_solver(const char* re, const char* im)
-{
-    for (mpc_ptr x : {c_, w_, z_, d_, q_}) mpc_init2(x, bits);
-    for (mpfr_ptr x : {n_, tolerance_}) mpfr_init2(x, bits);
-    mpfr_set_ld(tolerance_, mp_edition::tolerance, rnd);
-    mpfr_set_str(mpc_realref(c_), re, 10, rnd);
-    mpfr_set_str(mpc_imagref(c_), im, 10, rnd);
-}
-
-mpc_peer_solver::~mpc_peer_solver()
-{
-    for (mpc_ptr x : {c_, w_, z_, d_, q_}) mpc_clear(x);
-    for (mpfr_ptr x : {n_, tolerance_}) mpfr_clear(x);
-}
-
-int mpc_peer_solver::solve(std::int32_t p)
-{
-    mpc_set(w_, c_, crnd);
-    for (int n = 0; n < mp_edition::newton_steps; ++n) {
-        mpc_set_ui(z_, 0, crnd);
-        mpc_set_ui(d_, 0, crnd);
-        for (std::int32_t j = 0; j < p; ++j) {
-            mpc_mul(d_, z_, d_, crnd);
-            mpc_mul_2ui(d_, d_, 1, crnd);
-            mpc_add_ui(d_, d_, 1, crnd);
-            mpc_sqr(z_, z_, crnd);
-            mpc_add(z_, z_, w_, crnd);
-        }
-        mpc_div(q_, z_, d_, crnd);
-        mpc_sub(w_, w_, q_, crnd);
-        mpc_abs(n_, z_, rnd);
-        if (mpfr_less_p(n_, tolerance_)) return n + 1;
-    }
-    return 0;
-}
-
-mpc_guarded_solver::mpc_guarded_solver(const char* re, const char* im)
+mpc_newton::mpc_newton(const char* re, const char* im)
 {
     for (mpc_ptr x : {c_, w_, z_, d_, t_, q_}) mpc_init2(x, bits);
     for (mpfr_ptr x : {n_, bound_, tolerance_}) mpfr_init2(x, bits);
@@ -89,10 +53,41 @@ mpc_guarded_solver::mpc_guarded_solver(const char* re, const char* im)
     mpfr_set_str(mpc_imagref(c_), im, 10, rnd);
 }
 
-mpc_guarded_solver::~mpc_guarded_solver()
+mpc_newton::~mpc_newton()
 {
     for (mpc_ptr x : {c_, w_, z_, d_, t_, q_}) mpc_clear(x);
     for (mpfr_ptr x : {n_, bound_, tolerance_}) mpfr_clear(x);
+}
+
+void mpc_newton::start_pass()
+{
+    mpc_set_ui(z_, 0, crnd);
+    mpc_set_ui(d_, 0, crnd);
+}
+
+bool mpc_newton::correct()
+{
+    mpc_div(q_, z_, d_, crnd);
+    mpc_sub(w_, w_, q_, crnd);
+    mpc_abs(n_, z_, rnd);
+    return mpfr_less_p(n_, tolerance_);
+}
+
+int mpc_peer_solver::solve(std::int32_t p)
+{
+    mpc_set(w_, c_, crnd);
+    for (int n = 0; n < mp_edition::newton_steps; ++n) {
+        start_pass();
+        for (std::int32_t j = 0; j < p; ++j) {
+            mpc_mul(d_, z_, d_, crnd);
+            mpc_mul_2ui(d_, d_, 1, crnd);
+            mpc_add_ui(d_, d_, 1, crnd);
+            mpc_sqr(z_, z_, crnd);
+            mpc_add(z_, z_, w_, crnd);
+        }
+        if (correct()) return n + 1;
+    }
+    return 0;
 }
 
 int mpc_guarded_solver::solve(std::int32_t p)
@@ -101,8 +96,7 @@ int mpc_guarded_solver::solve(std::int32_t p)
     mpfr_set_str(bound_, "1.e4932", 10, rnd);
     mpc_set(w_, c_, crnd);
     for (int n = 0; n < mp_edition::newton_steps; ++n) {
-        mpc_set_ui(z_, 0, crnd);
-        mpc_set_ui(d_, 0, crnd);
+        start_pass();
         for (std::int32_t j = 0; j < p; ++j) {
             mpc_mul_2ui(t_, z_, 1, crnd);
             mpc_mul(d_, t_, d_, crnd);
@@ -114,10 +108,7 @@ int mpc_guarded_solver::solve(std::int32_t p)
             mpc_norm(n_, z_, rnd);
             if (mpfr_greater_p(n_, bound_)) return 0;
         }
-        mpc_div(q_, z_, d_, crnd);
-        mpc_sub(w_, w_, q_, crnd);
-        mpc_abs(n_, z_, rnd);
-        if (mpfr_less_p(n_, tolerance_)) return n + 1;
+        if (correct()) return n + 1;
     }
     return 0;
 }

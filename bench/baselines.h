@@ -23,38 +23,42 @@ plain_ld_result plain_ld_solve(std::int32_t p, long double c_re, long double c_i
 // them).  Each solves with the multi-precision edition's step limit and
 // tolerance; solve(p) returns the Newton steps made, or 0 on failure.
 
+// The state of both MPC loops below: the start point, the orbit, its
+// derivative and the Newton correction.
+class mpc_newton {
+public:
+    mpc_newton(const mpc_newton&) = delete;
+    mpc_newton& operator=(const mpc_newton&) = delete;
+    mpc_srcptr center() const { return w_; }
+
+protected:
+    mpc_newton(const char* re, const char* im);
+    ~mpc_newton();
+    // Starts a Newton step: z = d = 0.
+    void start_pass();
+    // q = z / d, w -= q; whether |z| was below the tolerance.
+    bool correct();
+
+    mpc_t c_, w_, z_, d_, t_, q_;
+    mpfr_t n_, bound_, tolerance_;
+};
+
 // The peer's loop, what the public nucleus finders run on GNU MPC: per orbit
 // step mpc_mul for the derivative, a doubling, +1, mpc_sqr and mpc_add, with
 // no guard; then mpc_div, mpc_sub and mpc_abs once per Newton step.
-class mpc_peer_solver {
+class mpc_peer_solver : public mpc_newton {
 public:
-    mpc_peer_solver(const char* re, const char* im);
-    ~mpc_peer_solver();
-    mpc_peer_solver(const mpc_peer_solver&) = delete;
-    mpc_peer_solver& operator=(const mpc_peer_solver&) = delete;
+    mpc_peer_solver(const char* re, const char* im) : mpc_newton(re, im) {}
     int solve(std::int32_t p);
-    mpc_srcptr center() const { return w_; }
-
-private:
-    mpc_t c_, w_, z_, d_, q_;
-    mpfr_t n_, tolerance_;
 };
 
 // The same loop in the operations of our solver on GNU MPC, with both of its
 // guards: mpc_norm of the derivative and of the orbit against the overflow
 // bound, read from its text at every solve as the solver does.
-class mpc_guarded_solver {
+class mpc_guarded_solver : public mpc_newton {
 public:
-    mpc_guarded_solver(const char* re, const char* im);
-    ~mpc_guarded_solver();
-    mpc_guarded_solver(const mpc_guarded_solver&) = delete;
-    mpc_guarded_solver& operator=(const mpc_guarded_solver&) = delete;
+    mpc_guarded_solver(const char* re, const char* im) : mpc_newton(re, im) {}
     int solve(std::int32_t p);
-    mpc_srcptr center() const { return w_; }
-
-private:
-    mpc_t c_, w_, z_, d_, t_, q_;
-    mpfr_t n_, bound_, tolerance_;
 };
 
 // The kit's own formulas on bare MPFR calls, no guard: every real
