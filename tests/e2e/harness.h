@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -35,6 +36,20 @@ struct run_request {
     // system runs full in the middle of a run.
     std::optional<long long> file_size_limit;
 };
+
+// A request with the common fields set and every other one at its default.
+inline run_request make_request(std::string program, std::optional<std::string> argv0,
+                                std::vector<std::string> words, std::string input,
+                                double timeout_seconds = 120.0)
+{
+    run_request request;
+    request.program = std::move(program);
+    request.argv0 = std::move(argv0);
+    request.words = std::move(words);
+    request.input = std::move(input);
+    request.timeout_seconds = timeout_seconds;
+    return request;
+}
 
 struct run_result {
     std::string out;          // everything written to standard output

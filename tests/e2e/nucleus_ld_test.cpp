@@ -77,7 +77,7 @@ std::vector<orbit_row> rows_c_minus_one(long last)
 e2e::run_result run_ld(std::vector<std::string> words, std::string input,
                        double timeout_seconds = 60.0)
 {
-    return e2e::run({program, std::nullopt, std::move(words), std::move(input), timeout_seconds});
+    return e2e::run(e2e::make_request(program, std::nullopt, std::move(words), std::move(input), timeout_seconds));
 }
 
 void expect_exit(const e2e::run_result& r, int status)
@@ -124,7 +124,7 @@ class LdHelpScreen : public ::testing::TestWithParam<const char*> {};
 TEST_P(LdHelpScreen, NoWordsWritesBannerAndTheWholeScreen)
 {
     // Input is given but never read.
-    const auto r = e2e::run({program, std::string(GetParam()), {}, "304\n"});
+    const auto r = e2e::run(e2e::make_request(program, std::string(GetParam()), {}, "304\n"));
 
     std::string expected = banner + "Usage: " + GetParam() + " realpart imagpart\n";
     for (const char* piece : help_after_usage) expected += piece;

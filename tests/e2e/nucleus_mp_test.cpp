@@ -53,7 +53,7 @@ std::vector<row_text> rows_c_zero(long last)
 e2e::run_result run_mp(std::vector<std::string> words, std::string input,
                        double timeout_seconds = 60.0)
 {
-    return e2e::run({program, std::nullopt, std::move(words), std::move(input), timeout_seconds});
+    return e2e::run(e2e::make_request(program, std::nullopt, std::move(words), std::move(input), timeout_seconds));
 }
 
 void expect_exit_zero(const e2e::run_result& r)
@@ -78,7 +78,7 @@ class MpHelpScreen : public ::testing::TestWithParam<const char*> {};
 TEST_P(MpHelpScreen, NoWordsWritesBannerAndTheWholeScreenWithoutFinalNewline)
 {
     // Input is given but never read.
-    const auto r = e2e::run({program, std::string(GetParam()), {}, "304\n"});
+    const auto r = e2e::run(e2e::make_request(program, std::string(GetParam()), {}, "304\n"));
 
     const std::string expected =
         banner +
