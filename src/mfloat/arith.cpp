@@ -18,6 +18,11 @@
 #endif
 
 #include "mfloat_internal.h"
+#include "mfloat_testing.h"
+
+namespace mfloat_testing {
+long exact_products = 0;
+}  // namespace mfloat_testing
 
 using mfloat_detail::keep_in_range;
 using mfloat_detail::raw;
@@ -137,23 +142,17 @@ MFLOAT_INLINE unsigned char sub_borrow(unsigned char c, limb a, limb b, limb& ou
 #endif
 }
 
-// Rounds to P bits the number whose top N limbs are top (top bit set, the
-// top bit of weight 2^(e-1)); below is nonzero when any bit below those
-// limbs is.  To nearest, ties to even.  Data decide the rounding about half
-// the time each way, so it is done without a branch.
-MFLOAT_INLINE num round_top(const limb* top, limb below, long e, bool neg)
+// The number whose top N limbs are top (top bit set, the top bit of weight
+// 2^(e-1)) cut to P bits, plus one unit in the last place when up is 1.
+MFLOAT_INLINE num truncated_plus(const limb* top, limb up, long e, bool neg)
 {
     num r;
     r.neg = neg;
     r.e = e;
     MFLOAT_UNROLL
     for (int i = 0; i < N; ++i) r.m[i] = top[i];
-    const limb low = r.m[0];
-    const limb half = (low >> (pad - 1)) & 1u;
-    below |= low & ((limb{1} << (pad - 1)) - 1);
-    const limb odd = (low >> pad) & 1u;
-    r.m[0] = low & ~((limb{1} << pad) - 1);
-    const limb up = (half & ((below != 0) | odd)) << pad;
+    r.m[0] &= ~((limb{1} << pad) - 1);
+    up <<= pad;
     r.m[0] += up;
     unsigned char c = r.m[0] < up;
     MFLOAT_UNROLL
@@ -166,6 +165,18 @@ MFLOAT_INLINE num round_top(const limb* top, limb below, long e, bool neg)
     return r;
 }
 
+// Rounds to P bits the number whose top N limbs are top (top bit set, the
+// top bit of weight 2^(e-1)); below is nonzero when any bit below those
+// limbs is.  To nearest, ties to even.  Data decide the rounding about half
+// the time each way, so it is done without a branch.
+MFLOAT_INLINE num round_top(const limb* top, limb below, long e, bool neg)
+{
+    const limb low = top[0];
+    const limb half = (low >> (pad - 1)) & 1u;
+    below |= low & ((limb{1} << (pad - 1)) - 1);
+    const limb odd = (low >> pad) & 1u;
+    return truncated_plus(top, half & ((below != 0) | odd), e, neg);
+}
 // |a| against |b|, both nonzero.
 inline int compare_magnitudes(const num& a, const num& b)
 {
@@ -293,9 +304,10 @@ MFLOAT_INLINE num add(const num& a, const num& b, bool b_neg)
     return round_top(S, sticky, e, neg);
 }
 
-// The product of two significands, normalised: sh = 1 when its top bit
-// was clear and the product moved up one bit.
-MFLOAT_INLINE num round_product(limb (&p)[2 * N], long e, bool neg)
+// Normalises the product of two significands in p: returns sh = 1 when its
+// top bit was clear and its top limbs moved up one bit, taking the next
+// bit from p[N - 1].
+MFLOAT_INLINE int normalise_product(limb (&p)[2 * N])
 {
     const int sh = static_cast<int>(1 - (p[2 * N - 1] >> (limb_bits - 1)));
     MFLOAT_UNROLL
@@ -303,6 +315,13 @@ MFLOAT_INLINE num round_product(limb (&p)[2 * N], long e, bool neg)
         const limb up = (p[i] << 1) | (p[i - 1] >> (limb_bits - 1));
         p[i] = sh != 0 ? up : p[i];
     }
+    return sh;
+}
+
+// The full product of two significands, rounded.
+MFLOAT_INLINE num round_product(limb (&p)[2 * N], long e, bool neg)
+{
+    const int sh = normalise_product(p);
     // The bit moved up out of p[N - 1] is counted in both places; both lie
     // below the rounding bit.
     limb below = 0;
@@ -322,14 +341,16 @@ MFLOAT_INLINE void accumulate(limb x, limb y, limb& c0, limb& c1, limb& c2)
     add_carry(c, c2, 0, c2);
 }
 
-// The full product of two significands, column by column.  For a square,
-// each product below the diagonal counts twice.
-template <bool square>
+// The product of two significands, column by column, from column first up
+// into p[first .. 2N - 1]; the columns below first are left out (and
+// p[0 .. first - 1] is not written).  For a square, each product below the
+// diagonal counts twice.
+template <bool square, int first = 0>
 MFLOAT_INLINE void product(const limb* x, const limb* y, limb (&p)[2 * N])
 {
     limb c0 = 0, c1 = 0, c2 = 0;
     MFLOAT_UNROLL
-    for (int k = 0; k < 2 * N - 1; ++k) {
+    for (int k = first; k < 2 * N - 1; ++k) {
         MFLOAT_UNROLL
         for (int i = 0; i < N; ++i) {
             const int j = k - i;
@@ -350,21 +371,79 @@ MFLOAT_INLINE void product(const limb* x, const limb* y, limb (&p)[2 * N])
     p[2 * N - 1] = c0;
 }
 
+// The product, rounded from the full product: the path of those that the
+// high columns leave open (see rounded_product).  Out of line, it is rare.
+template <bool square>
+__attribute__((noinline, cold)) num exact_product(const num& a, const num& b, long e, bool neg)
+{
+    ++mfloat_testing::exact_products;
+    limb p[2 * N];
+    product<square>(a.m, b.m, p);
+    return round_product(p, e, neg);
+}
+
+// Units of 2^(64 N), in the product normalised by sh, that the left-out
+// columns may add: see rounded_product.
+constexpr limb column_slack = 2 * N;
+// The rounding bit, in the lowest limb of the rounded product.
+constexpr limb half_unit = limb{1} << (pad - 1);
+static_assert(half_unit > 2 * column_slack, "room between the ranges that settle the rounding");
+
+// The product a b (significands and sign; e the sum of the exponents),
+// rounded, mostly from its high columns: three of the nine limb products
+// are never formed.
+//
+// Let T be the sum of the products x_i y_j with i + j >= N - 1, the full
+// product P = T + L, where L sums those with i + j <= N - 2.  Each term of
+// column k is below 2^(64 (k + 2)) and column k holds k + 1 of them, so
+//     L < sum_{k=0}^{N-2} (k + 1) 2^(64 (k + 2)) < N 2^(64 N),
+// and 2^sh L < 2N 2^(64 N) = column_slack units U = 2^(64 N).  Normalised
+// by sh (from T's top bit), the rounded significand is the top N limbs of
+// 2^sh P; with R_T the part of 2^sh T below them, R_T = v U + r, 0 <= r < U,
+// v the pad bits of limb N of 2^sh T, the part of 2^sh P below them is
+// R_T + 2^sh L, in [R_T, R_T + column_slack U).  With h = half_unit U the
+// rounding bit's weight, and provided the top N limbs of 2^sh T and 2^sh P
+// agree:
+//   - v + column_slack + 1 <= h / U: R_T + 2^sh L < (v + 1 + column_slack) U
+//     <= h, below half a unit: rounded down;
+//   - v > h / U and v + column_slack + 1 <= 2 h / U: R_T >= v U > h, above
+//     half a unit, and R_T + 2^sh L < 2h, no carry: rounded up;
+//   - otherwise (v within column_slack below the half or the whole unit, or
+//     the half itself) the full product decides.
+// In both settled cases R_T + 2^sh L stays below the unit 2h, so nothing
+// carries from below into the top limbs: those of 2^sh P equal those of
+// 2^sh T.  That also settles the normalisation: P >= 2^(128 N - 2) (both
+// significands are at least 2^(64 N - 1)); if T's top bit is clear and
+// T < 2^(128 N - 2) <= P, 2 T lies less than 2 L below 2^(128 N - 1), its
+// top limbs all ones and R_T above the unit less column_slack U, so v >=
+// 2h / U - column_slack and the full product decides; otherwise, with T's
+// top bit clear, P's is clear too, carries from L being ruled out above.
+// A tie has v = h / U and goes to the full product; an exact product whose
+// low columns vanish has v = 0 and is rounded down, as it should be.
+template <bool square>
+MFLOAT_INLINE num rounded_product(const num& a, const num& b, long e, bool neg)
+{
+    limb p[2 * N];
+    product<square, N - 1>(a.m, b.m, p);
+    const int sh = normalise_product(p);
+    const limb v = p[N] & (2 * half_unit - 1);
+    if (__builtin_expect(v - (half_unit - column_slack) <= column_slack || v >= 2 * half_unit - column_slack, 0)) {
+        return exact_product<square>(a, b, e, neg);
+    }
+    return truncated_plus(p + N, v > half_unit, e - sh, neg);
+}
+
 MFLOAT_INLINE num mul(const num& a, const num& b)
 {
     const bool neg = a.neg != b.neg;
     if (is_zero(a) || is_zero(b)) return zero_of(neg);
-    limb p[2 * N];
-    product<false>(a.m, b.m, p);
-    return round_product(p, a.e + b.e, neg);
+    return rounded_product<false>(a, b, a.e + b.e, neg);
 }
 
 MFLOAT_INLINE num sqr(const num& a)
 {
     if (is_zero(a)) return zero_of(false);
-    limb p[2 * N];
-    product<true>(a.m, a.m, p);
-    return round_product(p, 2 * a.e, false);
+    return rounded_product<true>(a, a, 2 * a.e, false);
 }
 
 inline num twice(num a)

@@ -15,6 +15,10 @@ extern mpfr_prec_t power_bound_precision;
 // Exact powers of ten built by the number format so far.
 extern long exact_powers_built;
 
+// Products and squares so far that the high columns left open and the
+// full product rounded.
+extern long exact_products;
+
 }  // namespace mfloat_testing
 
 #endif

@@ -309,6 +309,27 @@ inline mpreal operand(reader& in, mpfr_exp_t base, const mpreal* other)
         if (negative) x = -x;
         return x;
     }
+    case 13: {
+        // A short odd significand, so that its product with other, or with
+        // another such, ends at the rounding bit or a few bits below it:
+        // ties, and residues within a few units of the low limb of the half
+        // or the whole unit, which the high columns of a product leave open.
+        unsigned n = 84 + in.byte() % 14;
+        if (other != nullptr && mpfr_regular_p(other->get_mpfr()) && (in.byte() & 1u)) {
+            const auto* limbs = static_cast<const std::uint64_t*>(mpfr_custom_get_significand(other->get_mpfr()));
+            unsigned low = 0;  // zero bits below the lowest set bit of other
+            while (((limbs[low / 64] >> (low % 64)) & 1u) == 0) ++low;
+            const unsigned length = 192 - low;
+            const int want = 177 - static_cast<int>(length) + static_cast<int>(in.byte() % 20) - 2;
+            n = want < 1 ? 1u : want > 176 ? 176u : static_cast<unsigned>(want);
+        }
+        random_bits();
+        const unsigned lowest = 192 - n;  // the significand's last bit
+        for (unsigned b = 16; b < lowest; ++b) m[b / 64] &= ~(std::uint64_t{1} << (b % 64));
+        m[lowest / 64] |= std::uint64_t{1} << (lowest % 64);
+        set_parts(x, negative, base + static_cast<int>(in.byte() % 5) - 2, m);
+        return x;
+    }
     default:
         break;
     }

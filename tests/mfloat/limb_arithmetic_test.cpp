@@ -11,6 +11,7 @@
 
 #include "kit_differential.h"
 #include "mfloat.h"
+#include "mfloat_testing.h"
 
 namespace {
 
@@ -36,6 +37,9 @@ struct hard_case {
     const char* b;  // real operand, or the imaginary part of z
     const char* c;  // for cmul the real part of w; for the guards the bound
     const char* d;  // for cmul the imaginary part of w
+    // A product that the high columns leave open: it must be rounded from
+    // the full product (mfloat_testing::exact_products counts those).
+    bool exact_path = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const hard_case& c) { return out << c.why; }
@@ -60,9 +64,14 @@ const hard_case hard_cases[] = {
     {"-0 plus +0 is +0", op::add, "-0", "0", "0", "0"},
     {"+0 minus a value is its negation", op::sub, "0", "0x1.8p-1", "0", "0"},
     {"one bit of normalisation after a far subtraction", op::sub, "0x1p0", "0x1.fffffffffffffffffffffffffffffffffffffffffffep-90", "0", "0"},
-    {"product tie to even", op::mul, "0x1.0000000000000000000001p0", "0x1.0000000000000000000001p0", "0", "0"},
-    {"square tie", op::sqr, "0x1.0000000000000000000001p0", "0", "0", "0"},
-    {"product tie of an odd neighbour rounds up", op::mul, "0x1.0000000000000000000001p0", "-0x1.0000000000000000000003p0", "0", "0"},
+    {"product tie to even", op::mul, "0x1.0000000000000000000001p0", "0x1.0000000000000000000001p0", "0", "0", true},
+    {"square tie", op::sqr, "0x1.0000000000000000000001p0", "0", "0", "0", true},
+    {"product tie of an odd neighbour rounds up", op::mul, "0x1.0000000000000000000001p0", "-0x1.0000000000000000000003p0", "0", "0", true},
+    {"product just below a tie, left open by the high columns", op::mul, "0x1.0000000000000000000001p0", "0x1.0000000000000000000000fffffffffffffffffffffep0", "0", "0", true},
+    {"product just above a tie, left open by the high columns", op::mul, "0x1.0000000000000000000001p0", "0x1.00000000000000000000010000000000000000000002p0", "0", "0", true},
+    {"product just below a power of two rounds up to it", op::mul, "0x1.000000000000000000000002p0", "0x1.fffffffffffffffffffffffcp-1", "0", "0", true},
+    {"product whose top bit comes from the low columns", op::mul, "0x1.58ef5191493a1ac5443b4c0e661be9de59e448b0e634p0", "0x1.7bfd98af4d2b7e7a459ba0a6690796979cc0a4b4c5ecp0", "0", "0", true},
+    {"complex product with a tie in a part", op::cmul, "0x1.0000000000000000000001p0", "0x1p-200", "0x1.0000000000000000000001p0", "0x1p-300", true},
     {"product of all ones", op::mul, "0x1.fffffffffffffffffffffffffffffffffffffffffffep0", "0x1.fffffffffffffffffffffffffffffffffffffffffffep0", "0", "0"},
     {"product below the top bit", op::mul, "0x1.0000000000000000000000000000000000000000002p0", "0x1.fffffffffffffffffffffffffffffffffffffffffffcp-1", "0", "0"},
     {"product saturates", op::mul, "0x1p16383", "0x1p16384", "0", "0"},
@@ -101,6 +110,7 @@ TEST_P(limb_arithmetic, agrees_with_mpfr_bit_for_bit)
     const ref ra(a), rb(b), rc(c);
     const mpcomplex z(a, b);
     const cref rz(z);
+    const long exact_before = mfloat_testing::exact_products;
     switch (t.what) {
     case op::add:
         EXPECT_TRUE(same_bits((a + b).get_mpfr(), add(ra, rb).get())) << text_of((a + b).get_mpfr());
@@ -142,6 +152,7 @@ TEST_P(limb_arithmetic, agrees_with_mpfr_bit_for_bit)
         break;
     }
     }
+    if (t.exact_path) EXPECT_GT(mfloat_testing::exact_products, exact_before);
 }
 
 INSTANTIATE_TEST_SUITE_P(hard_cases, limb_arithmetic, ::testing::ValuesIn(hard_cases));
@@ -153,6 +164,7 @@ TEST(limb_arithmetic, agrees_with_mpfr_on_a_seeded_sweep)
     std::mt19937_64 next(20261222);
     std::vector<std::uint8_t> input(160);
     long ops = 0;
+    const long exact_before = mfloat_testing::exact_products;
     for (int n = 0; n < 30000; ++n) {
         for (auto& byte : input) byte = static_cast<std::uint8_t>(next());
         std::string report;
@@ -160,6 +172,9 @@ TEST(limb_arithmetic, agrees_with_mpfr_on_a_seeded_sweep)
         ASSERT_TRUE(report.empty()) << report;
     }
     EXPECT_GT(ops, 30000);
+    // The operands ending near the rounding bit send products down the
+    // exact path often, not once in thousands as random bits do.
+    EXPECT_GT(mfloat_testing::exact_products - exact_before, 10000);
 }
 
 }  // namespace
