@@ -685,14 +685,15 @@ mpcomplex operator*(const mpcomplex& a, const mpcomplex& b) noexcept
 
 mpcomplex operator*(int k, const mpcomplex& z) noexcept
 {
+    // One result object for both paths, so that it is built in place.
+    mpcomplex r(mfloat_detail::unset);
     if (k == 2) {
         // The doubling of every orbit step: an exponent change, no product.
-        mpcomplex r(mfloat_detail::unset);
         access::store(r.re_, mfloat_detail::twice(access::load(z.re_)));
         access::store(r.im_, mfloat_detail::twice(access::load(z.im_)));
         return r;
     }
-    mpcomplex r;
+    r = mpcomplex();
     {
         mpfr_mul_si(raw(r.re_), raw(z.re_), k, rnd);
         mpfr_mul_si(raw(r.im_), raw(z.im_), k, rnd);

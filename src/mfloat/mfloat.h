@@ -83,8 +83,10 @@ constexpr mpfr_rnd_t rnd = MPFR_RNDN;
 // The limb arithmetic (arith.cpp) reads and writes the parts of a value.
 struct access;
 
-// Marks the construction of a result that the kit writes in full before it
-// is read: a valid zero whose limbs are left as they are.
+// Marks the construction of a result that the kit writes in full (every
+// field of the MPFR value and every limb) before it is read: nothing is
+// written at construction.  The compilers cannot drop those first writes
+// themselves, since the operands might be the very same storage.
 struct unset_t {};
 constexpr unset_t unset{};
 
@@ -110,10 +112,7 @@ public:
     mpreal() noexcept : limbs_{} { mpfr_custom_init_set(&value_, MPFR_ZERO_KIND, 0, precision, limbs_); }
 
     // For the kit's own results only (see unset_t).
-    explicit mpreal(mfloat_detail::unset_t) noexcept
-    {
-        mpfr_custom_init_set(&value_, MPFR_ZERO_KIND, 0, precision, limbs_);
-    }
+    explicit mpreal(mfloat_detail::unset_t) noexcept {}
 
     // Exact for every finite long double (64-bit significand, its exponent
     // range lies inside ours).  Infinity gives the largest value of its sign,
