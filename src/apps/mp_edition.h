@@ -24,8 +24,14 @@ struct mp_edition {
     static constexpr std::int32_t check_steps = 1000000;
     static constexpr long double multiplier_threshold = 1e-3;
     static constexpr long double orbit_threshold = 1e-8;
-    // 10^4932: beyond the extended range, so it is made from its text.
-    static mpreal overflow_bound() { return mpreal("1.e4932", 7); }
+    // 10^4932: beyond the extended range, so it is made from its text, once
+    // per process (a solve at a small period would otherwise spend much of
+    // its time converting it).
+    static mpreal overflow_bound()
+    {
+        static const mpreal bound("1.e4932", 7);
+        return bound;
+    }
 
     static complex_type twice(const complex_type& z) { return 2 * z; }
     // The kit decides these from the parts' exponents where they settle
