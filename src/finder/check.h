@@ -16,14 +16,18 @@ std::int32_t check_period(typename E::complex_type c)
 
     complex_type z(real_type(0.0L), real_type(0.0L));
     complex_type P(real_type(1.0L), real_type(0.0L));
+    // The thresholds are converted once, not at every step.
+    const real_type escape(E::escape_bound);
+    const real_type multiplier(E::multiplier_threshold);
+    const real_type orbit(E::orbit_threshold);
     for (std::int32_t k = 1; k < E::check_steps; ++k) {
         z = z * z + c;
         P *= E::twice(z);
         // Escape is tested first: a tiny multiplier on an escaping step
         // is no evidence of a cycle.
-        if (E::norm_greater(z, real_type(E::escape_bound))) return 0;
-        if (E::norm_less(P, real_type(E::multiplier_threshold))) return k;
-        if (E::norm_less(z, real_type(E::orbit_threshold))) return k;
+        if (E::norm_greater(z, escape)) return 0;
+        if (E::norm_less(P, multiplier)) return k;
+        if (E::norm_less(z, orbit)) return k;
     }
     return 0;
 }
