@@ -641,12 +641,14 @@ mpreal operator-(const mpreal& a) noexcept
     return r;
 }
 
+// Each part's operands are loaded just before its sum: with all four loaded
+// first they outnumber the registers across the first sum and are spilled.
 mpcomplex operator+(const mpcomplex& a, const mpcomplex& b) noexcept
 {
     mpcomplex r(mfloat_detail::unset);
     const num br = access::load(b.re_);
-    const num bi = access::load(b.im_);
     access::store(r.re_, mfloat_detail::add(access::load(a.re_), br, br.neg));
+    const num bi = access::load(b.im_);
     access::store(r.im_, mfloat_detail::add(access::load(a.im_), bi, bi.neg));
     return r;
 }
@@ -655,8 +657,8 @@ mpcomplex operator-(const mpcomplex& a, const mpcomplex& b) noexcept
 {
     mpcomplex r(mfloat_detail::unset);
     const num br = access::load(b.re_);
-    const num bi = access::load(b.im_);
     access::store(r.re_, mfloat_detail::add(access::load(a.re_), br, !br.neg));
+    const num bi = access::load(b.im_);
     access::store(r.im_, mfloat_detail::add(access::load(a.im_), bi, !bi.neg));
     return r;
 }
