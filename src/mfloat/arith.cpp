@@ -168,14 +168,35 @@ MFLOAT_INLINE num truncated_plus(const limb* top, limb up, long e, bool neg)
 // Rounds to P bits the number whose top N limbs are top (top bit set, the
 // top bit of weight 2^(e-1)); below is nonzero when any bit below those
 // limbs is.  To nearest, ties to even.  Data decide the rounding about half
-// the time each way, so it is done without a branch.
+// the time each way, so it is done without a branch: with f the bits below
+// the last place, as a fraction of a unit, adding half a unit less one bit
+// of the lowest limb, and one more bit when the last place is odd, carries
+// into the last place exactly when f > 1/2, or f = 1/2 and the last place is
+// odd.  The bits below the limbs only ever count as more than nothing
+// below the rounding bit, so they are folded into the lowest bit of the
+// limbs (below the rounding bit, as pad >= 2), which keeps both
+// comparisons with 1/2.
 MFLOAT_INLINE num round_top(const limb* top, limb below, long e, bool neg)
 {
-    const limb low = top[0];
-    const limb half = (low >> (pad - 1)) & 1u;
-    below |= low & ((limb{1} << (pad - 1)) - 1);
-    const limb odd = (low >> pad) & 1u;
-    return truncated_plus(top, half & ((below != 0) | odd), e, neg);
+    static_assert(pad >= 2, "a bit below the rounding bit in the lowest limb");
+    num r;
+    r.neg = neg;
+    r.e = e;
+    const limb odd = (top[0] >> pad) & 1u;
+    const limb low = top[0] | static_cast<limb>(below != 0);
+    const limb add = (limb{1} << (pad - 1)) - 1 + odd;
+    r.m[0] = low + add;
+    unsigned char c = r.m[0] < add;
+    MFLOAT_UNROLL
+    for (int i = 1; i < N; ++i) c = add_carry(c, top[i], 0, r.m[i]);
+    r.m[0] &= ~((limb{1} << pad) - 1);
+    if (c != 0) {
+        // All ones rounded up: the next power of two (the lower limbs
+        // wrapped round to zero).
+        r.m[N - 1] = limb{1} << (limb_bits - 1);
+        ++r.e;
+    }
+    return r;
 }
 // |a| against |b|, both nonzero.
 inline int compare_magnitudes(const num& a, const num& b)
