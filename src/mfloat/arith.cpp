@@ -330,13 +330,13 @@ MFLOAT_INLINE num add(const num& a, const num& b, bool b_neg)
 // bit from p[N - 1].
 MFLOAT_INLINE int normalise_product(limb (&p)[2 * N])
 {
-    const int sh = static_cast<int>(1 - (p[2 * N - 1] >> (limb_bits - 1)));
+    // The top bit is data, clear about half the time: the shift by sh is
+    // written as shifts, not as a choice between the shifted and the
+    // unshifted limbs, which the compilers turn into a branch.
+    const limb sh = 1 - (p[2 * N - 1] >> (limb_bits - 1));
     MFLOAT_UNROLL
-    for (int i = 2 * N - 1; i >= N; --i) {
-        const limb up = (p[i] << 1) | (p[i - 1] >> (limb_bits - 1));
-        p[i] = sh != 0 ? up : p[i];
-    }
-    return sh;
+    for (int i = 2 * N - 1; i >= N; --i) p[i] = (p[i] << sh) | ((p[i - 1] >> (limb_bits - 1)) & sh);
+    return static_cast<int>(sh);
 }
 
 // The full product of two significands, rounded.
