@@ -275,21 +275,30 @@ MFLOAT_INLINE num add(const num& a, const num& b, bool b_neg)
     for (int i = 0; i < N; ++i) B[i] = Y[i];
     const long t = d + 1;
     limb lost = 0;
-    // Whole limbs: rare, the operands lie far apart.
-    MFLOAT_UNROLL
-    for (int k = 1; k <= static_cast<int>((P + 2) / limb_bits); ++k) {
-        if (t >= static_cast<long>(k) * limb_bits) {
-            lost |= B[0];
-            MFLOAT_UNROLL
-            for (int i = 0; i < N - 1; ++i) B[i] = B[i + 1];
-            B[N - 1] = 0;
+    if (t < limb_bits) {
+        // Less than a limb apart, the common case: 1 <= t < 64, so the bits
+        // coming in from the limb above need no care for a shift of 0.
+        lost = B[0] & ((limb{1} << t) - 1);
+        MFLOAT_UNROLL
+        for (int i = 0; i < N - 1; ++i) B[i] = (B[i] >> t) | (B[i + 1] << (limb_bits - t));
+        B[N - 1] >>= t;
+    } else {
+        // Whole limbs, then the rest: the operands lie far apart.
+        MFLOAT_UNROLL
+        for (int k = 1; k <= static_cast<int>((P + 2) / limb_bits); ++k) {
+            if (t >= static_cast<long>(k) * limb_bits) {
+                lost |= B[0];
+                MFLOAT_UNROLL
+                for (int i = 0; i < N - 1; ++i) B[i] = B[i + 1];
+                B[N - 1] = 0;
+            }
         }
+        const int r = static_cast<int>(static_cast<unsigned long>(t) % limb_bits);
+        lost |= B[0] & ((limb{1} << r) - 1);
+        MFLOAT_UNROLL
+        for (int i = 0; i < N - 1; ++i) B[i] = shift_in_right(B[i + 1], B[i], r);
+        B[N - 1] >>= r;
     }
-    const int r = static_cast<int>(static_cast<unsigned long>(t) % limb_bits);
-    lost |= B[0] & ((limb{1} << r) - 1);
-    MFLOAT_UNROLL
-    for (int i = 0; i < N - 1; ++i) B[i] = shift_in_right(B[i + 1], B[i], r);
-    B[N - 1] >>= r;
     const limb sticky = lost != 0 ? 1 : 0;
 
     // S = A + B, or A - B.  With bits of y lost (only when the operands lie

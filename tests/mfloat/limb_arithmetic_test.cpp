@@ -52,6 +52,12 @@ const hard_case hard_cases[] = {
     {"carry through every limb", op::add, "0x1.fffffffffffffffffffffffffffffffffffffffffffep0", "0x1p-175", "0", "0"},
     {"round up carries through every limb", op::add, "0x1.fffffffffffffffffffffffffffffffffffffffffffep0", "0x1.8p-176", "0", "0"},
     {"just below the tie rounds down", op::add, "0x1p0", "0x1.fffffffffffffffffffffffffffffffffffffffffffep-177", "0", "0"},
+    // The alignment of operands less than a limb apart and of those a limb
+    // or more apart, at the edge between the two, with bits shifted out.
+    {"62 apart, bits shifted out, sum", op::add, "0x1.fffffffffffffffffffffffffffffffffffffffffffep0", "0x1.fffffffffffffffffffffffffffffffffffffffffffep-62", "0", "0"},
+    {"62 apart, bits shifted out, difference", op::sub, "0x1p0", "0x1.fffffffffffffffffffffffffffffffffffffffffffep-62", "0", "0"},
+    {"63 apart, bits shifted out, sum", op::add, "0x1.fffffffffffffffffffffffffffffffffffffffffffep0", "0x1.fffffffffffffffffffffffffffffffffffffffffffep-63", "0", "0"},
+    {"63 apart, bits shifted out, difference", op::sub, "0x1p0", "0x1.fffffffffffffffffffffffffffffffffffffffffffep-63", "0", "0"},
     {"177 apart below a power of two, a tie", op::sub, "0x1p0", "0x1p-177", "0", "0"},
     {"177 apart below a power of two, above the tie", op::sub, "0x1p0", "0x1.8p-177", "0", "0"},
     {"178 apart below a power of two", op::sub, "0x1p0", "0x1.fffffffffffffffffffffffffffffffffffffffffffep-178", "0", "0"},
