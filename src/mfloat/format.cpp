@@ -83,6 +83,20 @@ side side_against_one(mpfr_srcptr s_lo, mpfr_srcptr s_hi)
     return side::undecided;
 }
 
+// y from bounds lo <= exact <= hi: when both round to the same value at
+// the kit's precision, so does the exact value between them; then y is set
+// to it and true is returned, else y is left alone.
+bool set_if_bounds_agree(mpfr_ptr y, mpfr_srcptr lo, mpfr_srcptr hi)
+{
+    work_real r_lo;
+    work_real r_hi;
+    mpfr_set(r_lo.get(), lo, rnd);
+    mpfr_set(r_hi.get(), hi, rnd);
+    if (!mpfr_equal_p(r_lo.get(), r_hi.get())) return false;
+    mpfr_set(y, r_lo.get(), rnd);
+    return true;
+}
+
 // Where a > 0 stands against the two powers of ten 10^e and 10^(e+1):
 // below tells a against 10^e, above a against 10^(e+1), both exact.  When y
 // is given it receives a / 10^e, correctly rounded.
@@ -137,14 +151,7 @@ void place_against_powers(mpfr_srcptr a, long e, side& below, side& above, mpfr_
             bound_real y_hi;
             mpfr_div(y_lo.get(), ten_a.get(), hi.get(), MPFR_RNDD);
             mpfr_div(y_hi.get(), ten_a.get(), lo.get(), MPFR_RNDU);
-            work_real r_lo;
-            work_real r_hi;
-            mpfr_set(r_lo.get(), y_lo.get(), rnd);
-            mpfr_set(r_hi.get(), y_hi.get(), rnd);
-            if (mpfr_equal_p(r_lo.get(), r_hi.get())) {
-                mpfr_set(y, r_lo.get(), rnd);
-                return;
-            }
+            if (set_if_bounds_agree(y, y_lo.get(), y_hi.get())) return;
         }
         ++mfloat_testing::exact_powers_built;
         const power_of_ten t(m);
@@ -163,14 +170,7 @@ void place_against_powers(mpfr_srcptr a, long e, side& below, side& above, mpfr_
         below = side_against_one(s_lo.get(), s_hi.get());
         if (above != side::undecided && below != side::undecided) {
             if (!y) return;
-            work_real r_lo;
-            work_real r_hi;
-            mpfr_set(r_lo.get(), s_lo.get(), rnd);
-            mpfr_set(r_hi.get(), s_hi.get(), rnd);
-            if (mpfr_equal_p(r_lo.get(), r_hi.get())) {
-                mpfr_set(y, r_lo.get(), rnd);
-                return;
-            }
+            if (set_if_bounds_agree(y, s_lo.get(), s_hi.get())) return;
         }
         ++mfloat_testing::exact_powers_built;
         const power_of_ten t(-m);
