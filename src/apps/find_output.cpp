@@ -188,6 +188,8 @@ std::string outcome_text(candidate_outcome outcome, std::int32_t newton_steps)
         return "the derivative grew past the overflow bound in Newton's method";
     case candidate_outcome::out_of_steps:
         return "Newton's method did not converge in " + std::to_string(newton_steps) + " steps";
+    case candidate_outcome::precision_limit:
+        return "Newton's method stalled at the limit of the working precision";
     case candidate_outcome::fault: return "an overflow, invalid operation or division by zero";
     case candidate_outcome::no_period: return "the period check found no period at the center";
     case candidate_outcome::duplicate: return "a component found before";

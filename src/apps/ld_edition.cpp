@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "output_guard.h"
@@ -67,13 +68,17 @@ long double ld_word_to_real(const char* word)
 }
 
 namespace {
-bool divided_by_zero = false;
+// Per thread, as the floating-point flags are: searches in several threads
+// each see their own faults.  The hook itself is process-wide, so it is put
+// in place once.
+thread_local bool divided_by_zero = false;
 void record_divide_error() { divided_by_zero = true; }
+std::once_flag recorder_installed;
 }  // namespace
 
 void ld_edition::clear_faults()
 {
-    set_divide_error_hook(record_divide_error);
+    std::call_once(recorder_installed, [] { set_divide_error_hook(record_divide_error); });
     divided_by_zero = false;
     std::feclearexcept(FE_ALL_EXCEPT);
 }

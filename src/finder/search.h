@@ -15,8 +15,8 @@
 // Given a period, the search solves that period alone, after walking the
 // orbit up to it (for the picture's sake).
 //
-// One search at a time per thread and edition: the failure reports of the
-// solver are recorded in thread-local state.
+// A search keeps all its state in its own object, so any number of them may
+// run at once, in one thread or in many.
 #ifndef FINDER_SEARCH_H
 #define FINDER_SEARCH_H
 
@@ -66,6 +66,7 @@ enum class candidate_outcome {
     orbit_too_big,       // the solver's orbit guard
     derivative_too_big,  // the solver's derivative guard
     out_of_steps,        // the solver's Newton step limit
+    precision_limit,     // the solver's steps stalled at the working precision
     fault,               // overflow, invalid operation or division by zero
     no_period,           // the check found no period at the center
 };
@@ -121,43 +122,6 @@ struct search_result {
 
 namespace search_detail {
 
-// E, with the solver's failures recorded instead of reported, its orbit
-// steps counted (each forms 2z once), and a progress call every 65536 of
-// them.  The arithmetic is E's own, so the center has E's bits.
-template <class E>
-struct watched : E {
-    using complex_type = typename E::complex_type;
-    using real_type = typename E::real_type;
-
-    static inline thread_local candidate_outcome failure = candidate_outcome::confirmed;
-    static inline thread_local long orbit_steps = 0;
-    static inline thread_local search_listener* listener = nullptr;
-    static inline thread_local const search_progress* state = nullptr;
-
-    static void reset()
-    {
-        failure = candidate_outcome::confirmed;
-        orbit_steps = 0;
-    }
-    static complex_type twice(const complex_type& z)
-    {
-        if ((++orbit_steps & 0xFFFF) == 0 && listener) listener->progress(*state);
-        return E::twice(z);
-    }
-    // The solver compares with its bound only in its two guards, and
-    // returns at once when one holds.  The orbit guard then reports; the
-    // derivative guard is silent, so a tripped guard without a report is
-    // the derivative's.
-    static bool norm_greater(const complex_type& z, const real_type& b)
-    {
-        const bool greater = E::norm_greater(z, b);
-        if (greater && failure == candidate_outcome::confirmed) failure = candidate_outcome::derivative_too_big;
-        return greater;
-    }
-    static void report_orbit_too_big() { failure = candidate_outcome::orbit_too_big; }
-    static void report_out_of_steps() { failure = candidate_outcome::out_of_steps; }
-};
-
 // Two centers of one period are taken for the same nucleus when they lie
 // closer than a thousandth of the component's size: distinct nuclei of one
 // period are centers of disjoint components, at least about a size apart,
@@ -200,7 +164,6 @@ template <class E>
 class component_search {
 public:
     using complex_type = typename E::complex_type;
-    using W = search_detail::watched<E>;
 
     component_search(const complex_type& c, const search_options& options, search_listener* listener)
         : c_(c), options_(options), listener_(listener)
@@ -212,14 +175,11 @@ public:
     {
         const bool single = options_.period > 0;
         state_.last_step = single ? options_.period : options_.max_period;
-        W::listener = listener_;
-        W::state = &state_;
         walk(single);
         if (single) {
             result_.end = search_end::single_period;
             solve_candidate(options_.period);
         }
-        W::listener = nullptr;
         std::stable_sort(result_.components.begin(), result_.components.end(),
                          [](const found_component<E>& a, const found_component<E>& b) {
                              return a.period < b.period;
@@ -276,16 +236,15 @@ private:
     {
         const std::int32_t p = record.period;
         E::clear_faults();
-        W::reset();
-        const complex_type center = solve_nucleus<W>(p, c_);
-        record.outcome = E::faults() ? candidate_outcome::fault : W::failure;
+        const auto solved = solve(p, c_);
+        record.outcome = E::faults() ? candidate_outcome::fault : outcome_of(solved.outcome);
         if (record.outcome != candidate_outcome::confirmed) return false;
 
         found_component<E> found;
         found.candidate = p;
-        found.center = center;
-        // Only a solve that ran all its orbit steps comes here.
-        found.newton_steps = static_cast<std::int32_t>(W::orbit_steps / p);
+        found.center = solved.center;
+        found.newton_steps = solved.newton_steps;
+        const complex_type& center = found.center;
         // The check cannot fault at a center the solver converged to (its
         // orbit is bounded); the test after the measures would see it.
         const std::int32_t checked = check_period<E>(center);
@@ -337,13 +296,32 @@ private:
     {
         for (const std::int32_t k : search_detail::divisors_from(p, q)) {
             if (k == p) break;
-            W::reset();
-            const complex_type again = solve_nucleus<W>(k, center);
-            if (W::failure == candidate_outcome::confirmed &&
-                search_detail::close_nuclei<E>(again, center, size_estimate<E>(k, center)))
+            const auto again = solve(k, center);
+            if (again.outcome == solve_outcome::converged &&
+                search_detail::close_nuclei<E>(again.center, center, size_estimate<E>(k, center)))
                 return k;
         }
         return p;
+    }
+
+    // The solver, with the progress of long solves passed on.
+    nucleus_result<complex_type> solve(std::int32_t p, const complex_type& from)
+    {
+        if (!listener_) return newton_nucleus<E>(p, from);
+        return newton_nucleus<E>(p, from, tolerance_rule<E>{},
+                                 [this](std::int32_t, std::int32_t) { listener_->progress(state_); });
+    }
+
+    static candidate_outcome outcome_of(solve_outcome outcome)
+    {
+        switch (outcome) {
+        case solve_outcome::converged: break;
+        case solve_outcome::orbit_too_big: return candidate_outcome::orbit_too_big;
+        case solve_outcome::derivative_too_big: return candidate_outcome::derivative_too_big;
+        case solve_outcome::out_of_steps: return candidate_outcome::out_of_steps;
+        case solve_outcome::precision_limit: return candidate_outcome::precision_limit;
+        }
+        return candidate_outcome::confirmed;
     }
 
     complex_type c_;

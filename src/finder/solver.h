@@ -3,18 +3,69 @@
 #define FINDER_SOLVER_H
 
 #include <cstdint>
+#include <type_traits>
 
 #include "edition.h"
 
-// Returns the center reached from c, or (0, 0) when an orbit or derivative
-// guard trips or the Newton step limit runs out.  Each Newton step carries
-// d = dz/dc along with z, so one step costs one pass of p orbit steps.
+// How a solve ended.
+enum class solve_outcome {
+    converged,           // the stop rule accepted a Newton step
+    orbit_too_big,       // |z|^2 passed the overflow bound
+    derivative_too_big,  // |dz/dc|^2 passed the overflow bound
+    out_of_steps,        // the Newton step limit ran out
+    precision_limit,     // the steps stopped shrinking above the stop rule's
+                         // bound: the working precision can do no better
+};
+
+template <class C>
+struct nucleus_result {
+    C center;                      // (0, 0) unless the outcome is converged
+    solve_outcome outcome;
+    std::int32_t newton_steps;     // Newton steps made, the last one included
+};
+
+// What a stop rule says of one Newton step.
+enum class newton_verdict { go_on, converged, stalled };
+
+// The rule of the interactive programs: |z_p| below the edition's tolerance,
+// tested on the z of the parameter before the update; the updated parameter
+// is the one returned, so even a start point that already passes gets one
+// Newton correction.
 template <class E>
-typename E::complex_type solve_nucleus(std::int32_t p, typename E::complex_type c)
+struct tolerance_rule {
+    using complex_type = typename E::complex_type;
+    using real_type = typename E::real_type;
+    newton_verdict operator()(std::int32_t, const complex_type& z, const complex_type&, const complex_type&,
+                              const complex_type&) const
+    {
+        return abs(z) < real_type(E::tolerance) ? newton_verdict::converged : newton_verdict::go_on;
+    }
+};
+
+// A progress callable that is never called.
+struct no_progress {
+    void operator()(std::int32_t, std::int32_t) const {}
+};
+
+// Orbit steps of the solver between two calls of its progress callable.
+constexpr long solver_progress_interval = 1L << 16;
+
+// Newton's method from c for a root of z_p.  Each Newton step carries
+// d = dz/dc along with z, so one step costs one pass of p orbit steps.  After
+// each step `rule(n, z, d, q, w)` sees the orbit value z = z_p and d at the
+// parameter before the step, the correction q = z / d and the updated
+// parameter w, and says whether to go on; `progress(n, j)` is called every
+// solver_progress_interval orbit steps with the Newton step n and the orbit
+// step j.
+template <class E, class Rule = tolerance_rule<E>, class Progress = no_progress>
+nucleus_result<typename E::complex_type> newton_nucleus(std::int32_t p, typename E::complex_type c,
+                                                        const Rule& rule = Rule{},
+                                                        Progress&& progress = Progress{})
 {
     static_assert(edition_solver_ok<E>());
     using complex_type = typename E::complex_type;
     using real_type = typename E::real_type;
+    constexpr bool reports = !std::is_same_v<std::decay_t<Progress>, no_progress>;
 
     complex_type w = c;
     const complex_type F(0.0L);
@@ -22,29 +73,46 @@ typename E::complex_type solve_nucleus(std::int32_t p, typename E::complex_type 
     // The overflow bound compares squared magnitudes, so it may be far
     // beyond the square root of the largest value the orbit reaches.
     const real_type B = E::overflow_bound();
+    long steps_since_report = 0;
 
     for (std::int32_t n = 0; n < E::newton_steps; ++n) {
         complex_type z(0.0L);
         complex_type d(0.0L);
         for (std::int32_t j = 0; j < p; ++j) {
+            if constexpr (reports) {
+                if (++steps_since_report == solver_progress_interval) {
+                    steps_since_report = 0;
+                    progress(n, j);
+                }
+            }
             // The derivative uses the orbit value from before this step.
             d = E::twice(z) * d + one;
-            if (E::norm_greater(d, B)) return F;
+            if (E::norm_greater(d, B)) return {F, solve_outcome::derivative_too_big, n + 1};
             z = z * z + w;
-            if (E::norm_greater(z, B)) {
-                E::report_orbit_too_big();
-                return F;
-            }
+            if (E::norm_greater(z, B)) return {F, solve_outcome::orbit_too_big, n + 1};
         }
         const complex_type q = z / d;
         w -= q;
-        // z is z_p at the parameter before the update; the updated
-        // parameter is the one returned, so even a start point that already
-        // passes gets one Newton correction.
-        if (abs(z) < real_type(E::tolerance)) return w;
+        switch (rule(n, z, d, q, w)) {
+        case newton_verdict::converged: return {w, solve_outcome::converged, n + 1};
+        case newton_verdict::stalled: return {F, solve_outcome::precision_limit, n + 1};
+        case newton_verdict::go_on: break;
+        }
     }
-    E::report_out_of_steps();
-    return F;
+    return {F, solve_outcome::out_of_steps, E::newton_steps};
+}
+
+// The solver of the interactive programs: the center reached from c, or
+// (0, 0) when an orbit or derivative guard trips or the Newton step limit
+// runs out; the edition tells the user of the orbit guard and of the step
+// limit as it always has, just before the center is handed on.
+template <class E>
+typename E::complex_type solve_nucleus(std::int32_t p, typename E::complex_type c)
+{
+    const auto solved = newton_nucleus<E>(p, c);
+    if (solved.outcome == solve_outcome::orbit_too_big) E::report_orbit_too_big();
+    if (solved.outcome == solve_outcome::out_of_steps) E::report_out_of_steps();
+    return solved.center;
 }
 
 #endif

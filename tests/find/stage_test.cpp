@@ -6,12 +6,14 @@
 #include <cfenv>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "component.h"
 #include "finder_test_support.h"
+#include "fp_traps.h"
 #include "partials.h"
 #include "search.h"
 
@@ -459,6 +461,54 @@ TYPED_TEST(Search, ListenerSeesTheWalk)
     EXPECT_EQ(r.partials[1].norm_z, 0.0L);
     // One progress call as each candidate starts.
     EXPECT_EQ(l.solving, (std::vector<std::int32_t>{1, 2}));
+}
+
+// A search keeps its state to itself: searches running at once in several
+// threads, among them one whose candidate faults, each give what the same
+// search gives alone.
+TYPED_TEST(Search, SearchesInThreadsAgreeWithSearchesAlone)
+{
+    using E = TypeParam;
+    struct job {
+        const char* re;
+        const char* im;
+        std::int32_t period;
+    };
+    const job jobs[] = {{"-0.31858988", "0.62252567", 0}, {"-0.5", "0", 2}, {"-1.401155189092", "0", 4096},
+                        {"-0.31856978", "0.62255716", 0}, {"2", "0", 20}, {"-0.3053724787377", "0.6211969839166", 0}};
+    const auto search = [](const job& j) {
+        search_options o;
+        o.period = j.period;
+        return find_components<E>(complex_from<E>(j.re, j.im), o);
+    };
+    std::vector<search_result<E>> alone;
+    for (const auto& j : jobs) alone.push_back(search(j));
+    std::vector<search_result<E>> together(std::size(jobs));
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < std::size(jobs); ++i)
+        threads.emplace_back([&, i] {
+            // Each thread sets up the arithmetic as the program does.
+            if (std::is_same_v<E, ld_edition>) use_extended_precision();
+            together[i] = search(jobs[i]);
+        });
+    for (auto& t : threads) t.join();
+    for (std::size_t i = 0; i < std::size(jobs); ++i) {
+        SCOPED_TRACE(jobs[i].re);
+        const auto& a = alone[i];
+        const auto& b = together[i];
+        ASSERT_EQ(a.candidates.size(), b.candidates.size());
+        for (std::size_t k = 0; k < a.candidates.size(); ++k) {
+            EXPECT_EQ(a.candidates[k].period, b.candidates[k].period);
+            EXPECT_EQ(a.candidates[k].outcome, b.candidates[k].outcome);
+        }
+        ASSERT_EQ(a.components.size(), b.components.size());
+        for (std::size_t k = 0; k < a.components.size(); ++k) {
+            EXPECT_EQ(a.components[k].period, b.components[k].period);
+            EXPECT_EQ(a.components[k].newton_steps, b.components[k].newton_steps);
+            EXPECT_TRUE(same_value(real(a.components[k].center), real(b.components[k].center)));
+            EXPECT_TRUE(same_value(imag(a.components[k].center), imag(b.components[k].center)));
+        }
+    }
 }
 
 // Two solves that reach one nucleus are one component; distinct nuclei of

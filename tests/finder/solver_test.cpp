@@ -4,6 +4,7 @@
 #include <cfenv>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,93 @@ TEST(SolverMultiPrecision, FailuresAndTheirMessages)
         EXPECT_TRUE(same_value(real(w), mp_edition::word_to_real(x.want_re))) << real(w);
         EXPECT_TRUE(same_value(imag(w), mp_edition::word_to_real(x.want_im))) << imag(w);
         EXPECT_EQ(spy::orbit_steps, x.steps);
+    }
+}
+
+// The result of a solve says how it ended and after how many Newton steps,
+// and the solver itself writes nothing: the messages of the interactive
+// programs are written from the outcome (solve_nucleus).  The steps are
+// checked against the orbit steps that the counting edition saw, for the
+// solves that ran every orbit step of every Newton step.
+struct outcome_case {
+    const char* name;
+    const char* re;
+    const char* im;
+    std::int32_t p;
+    solve_outcome ld_outcome;
+    std::int32_t ld_steps;
+    solve_outcome mp_outcome;
+    std::int32_t mp_steps;
+};
+
+const outcome_case outcome_cases[] = {
+    {"p1_far", "0.3", "0.4", 1, solve_outcome::converged, 2, solve_outcome::converged, 2},
+    {"zero_p7", "0", "0", 7, solve_outcome::converged, 1, solve_outcome::converged, 1},
+    {"two_p20", "2", "0", 20, solve_outcome::derivative_too_big, 1, solve_outcome::derivative_too_big, 1},
+    {"bisector_p2", "-0.5", "0.3", 2, solve_outcome::out_of_steps, 16, solve_outcome::out_of_steps, 32},
+    {"p304", "-0.31858988", "0.62252567", 304, solve_outcome::converged, 4, solve_outcome::converged, 6},
+};
+
+TYPED_TEST(Solver, ResultTellsHowTheSolveEnded)
+{
+    using spy = counting<TypeParam>;
+    const bool ld = std::is_same_v<TypeParam, ld_edition>;
+    for (const auto& x : outcome_cases) {
+        SCOPED_TRACE(x.name);
+        spy::reset();
+        ::testing::internal::CaptureStdout();
+        const auto r = newton_nucleus<spy>(x.p, complex_from<TypeParam>(x.re, x.im));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(r.outcome, ld ? x.ld_outcome : x.mp_outcome);
+        EXPECT_EQ(r.newton_steps, ld ? x.ld_steps : x.mp_steps);
+        if (r.outcome == solve_outcome::converged || r.outcome == solve_outcome::out_of_steps) {
+            EXPECT_EQ(spy::orbit_steps, static_cast<long>(r.newton_steps) * x.p);
+        } else {
+            EXPECT_TRUE(same_value(real(r.center), typename TypeParam::real_type(0.0L)));
+            EXPECT_TRUE(same_value(imag(r.center), typename TypeParam::real_type(0.0L)));
+        }
+    }
+}
+
+// The orbit guard of the kit's solve, which only the multi-precision edition
+// reaches without an overflow of its arithmetic.
+TEST(SolverMultiPrecision, OrbitGuardIsItsOwnOutcome)
+{
+    const auto r = newton_nucleus<mp_edition>(1, complex_from<mp_edition>("1e2500", "0"));
+    EXPECT_EQ(r.outcome, solve_outcome::orbit_too_big);
+    EXPECT_EQ(r.newton_steps, 1);
+}
+
+// The progress callable is called once every solver_progress_interval
+// orbit steps, with the Newton step and the orbit step it was called at,
+// and changes nothing of the result.
+TYPED_TEST(Solver, ProgressComesAtItsInterval)
+{
+    struct progress_case {
+        const char* re;
+        const char* im;
+        std::int32_t p;
+    };
+    // One Newton step of 200000 orbit steps (three calls inside it), and a
+    // solve of several Newton steps whose call falls in a later one.
+    const progress_case cases[] = {{"0", "0", 200000}, {"-0.31856978", "0.62255716", 22800}};
+    for (const auto& x : cases) {
+        SCOPED_TRACE(x.p);
+        const auto c = complex_from<TypeParam>(x.re, x.im);
+        std::vector<long> at;
+        const auto r = newton_nucleus<TypeParam>(x.p, c, tolerance_rule<TypeParam>{},
+                                                 [&](std::int32_t n, std::int32_t j) {
+                                                     at.push_back(static_cast<long>(n) * x.p + j + 1);
+                                                 });
+        const auto plain = newton_nucleus<TypeParam>(x.p, c);
+        EXPECT_TRUE(same_value(real(r.center), real(plain.center)));
+        EXPECT_TRUE(same_value(imag(r.center), imag(plain.center)));
+        EXPECT_EQ(r.newton_steps, plain.newton_steps);
+        const long total = static_cast<long>(r.newton_steps) * x.p;
+        ASSERT_GE(total, solver_progress_interval);
+        ASSERT_EQ(static_cast<long>(at.size()), total / solver_progress_interval);
+        for (std::size_t i = 0; i < at.size(); ++i)
+            EXPECT_EQ(at[i], static_cast<long>(i + 1) * solver_progress_interval);
     }
 }
 
