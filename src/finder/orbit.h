@@ -16,7 +16,20 @@
 #ifndef FINDER_ORBIT_H
 #define FINDER_ORBIT_H
 
+#include <type_traits>
+#include <utility>
+
 #include "edition.h"
+
+namespace orbit_detail {
+// A number type may step an orbit in place, square_add(z, c) for
+// z <- z^2 + c, where its operators would make new values (and allocate).
+template <class C, class = void>
+struct has_square_add : std::false_type {};
+template <class C>
+struct has_square_add<C, std::void_t<decltype(square_add(std::declval<C&>(), std::declval<const C&>()))>>
+    : std::true_type {};
+}  // namespace orbit_detail
 
 // The orbit of z0 at c in E's arithmetic.
 template <class E>
@@ -29,7 +42,11 @@ public:
 
     const complex_type& next()
     {
-        z_ = z_ * z_ + c_;
+        if constexpr (orbit_detail::has_square_add<complex_type>::value) {
+            square_add(z_, c_);
+        } else {
+            z_ = z_ * z_ + c_;
+        }
         return z_;
     }
     const complex_type& z() const { return z_; }

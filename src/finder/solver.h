@@ -58,11 +58,12 @@ constexpr long solver_progress_interval = 1L << 16;
 // costs one pass of p orbit steps.  After each step `rule(n, z, d, q, w)`
 // sees the orbit value z = z_p and d at the parameter before the step, the
 // correction q = z / d and the updated variable w, and says whether to go
-// on; `progress(n, j)` is called every solver_progress_interval orbit steps
-// with the Newton step n and the orbit step j.
+// on (a rule may keep state from step to step); `progress(n, j)` is called
+// every solver_progress_interval orbit steps with the Newton step n and the
+// orbit step j.
 template <class E, class Family, class Rule = tolerance_rule<E>, class Progress = no_progress>
 nucleus_result<typename E::complex_type> newton_on(std::int32_t p, typename E::complex_type start,
-                                                   const Family& family, const Rule& rule = Rule{},
+                                                   const Family& family, Rule&& rule = Rule{},
                                                    Progress&& progress = Progress{})
 {
     static_assert(edition_solver_ok<E>());
@@ -110,10 +111,9 @@ nucleus_result<typename E::complex_type> newton_on(std::int32_t p, typename E::c
 // Newton's method from c on c itself, in E's arithmetic.
 template <class E, class Rule = tolerance_rule<E>, class Progress = no_progress>
 nucleus_result<typename E::complex_type> newton_nucleus(std::int32_t p, typename E::complex_type c,
-                                                        const Rule& rule = Rule{},
-                                                        Progress&& progress = Progress{})
+                                                        Rule&& rule = Rule{}, Progress&& progress = Progress{})
 {
-    return newton_on<E>(p, c, direct_family<E>{}, rule, std::forward<Progress>(progress));
+    return newton_on<E>(p, c, direct_family<E>{}, std::forward<Rule>(rule), std::forward<Progress>(progress));
 }
 
 // The solver of the interactive programs: the center reached from c, or
