@@ -45,6 +45,7 @@ struct search_progress {
     std::int32_t last_step = 0;   // the step limit of the walk
     int candidates = 0;           // candidates solved, the one running included
     std::int32_t solving = 0;     // period being solved or measured, 0 while walking
+    solve_phase phase;            // where the solve of `solving` is
 };
 
 // Told what the search does while it runs.  The default does nothing.
@@ -177,7 +178,7 @@ public:
 
     // Evaluates record.period; true when the start point lies inside the
     // (new) component found, which is then the last of components().
-    // `progress()` is called during long solves.
+    // `progress(const solve_phase&)` is called during long solves.
     template <class Progress>
     bool evaluate(candidate_record& record, Progress&& progress)
     {
@@ -277,7 +278,9 @@ private:
     template <class Progress>
     nucleus_result<complex_type> solve(std::int32_t p, const complex_type& from, Progress& progress)
     {
-        return newton_on<E>(p, from, family_, Rule{}, [&](std::int32_t, std::int32_t) { progress(); });
+        return newton_on<E>(p, from, family_, Rule{}, [&](std::int32_t n, std::int32_t) {
+            progress(solve_phase{solve_phase::kind::newton, 0, n + 1, p, 0});
+        });
     }
 
     complex_type start_;
@@ -373,9 +376,11 @@ private:
         if (listener_) listener_->progress(state_);
         candidate_record record{p, candidate_outcome::confirmed, 0, 0};
         const auto found_before = evaluator_.components().size();
-        const bool inside = evaluator_.evaluate(record, [this] {
+        const bool inside = evaluator_.evaluate(record, [this](const solve_phase& phase) {
+            state_.phase = phase;
             if (listener_) listener_->progress(state_);
         });
+        state_.phase = solve_phase{};
         if (evaluator_.components().size() == found_before) ++fruitless_;
         result_.candidates.push_back(record);
         state_.solving = 0;
