@@ -47,6 +47,12 @@ struct deep_component {
     std::int32_t period() const { return found.period; }
 };
 
+template <class T>
+std::int32_t period_of(const deep_component<T>& c)
+{
+    return c.found.period;
+}
+
 struct deep_search_options {
     // The precision of the start point's digits (at least the kit's).
     mpfr_prec_t start_bits = 176;

@@ -58,7 +58,10 @@ struct deep_options {
     mpfr_prec_t min_bits = 0;  // the precision never goes below this
     bool fixed_bits = false;   // and never above it either
     int margin_bits = 32;      // the stop rule's 2^-margin
-    int max_rounds = 8;
+    // Each round gains about the low type's digits on what was left; a
+    // component many of its sizes from the start (an island far along a chain
+    // seen from its end) takes one round per 19 digits of that distance.
+    int max_rounds = 64;
 };
 
 // log2 |x| for a low value; -infinity for 0.

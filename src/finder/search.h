@@ -145,12 +145,18 @@ bool same_nucleus(const found_component<E>& known, std::int32_t q, const typenam
 
 }  // namespace search_detail
 
+template <class E>
+std::int32_t period_of(const found_component<E>& c)
+{
+    return c.period;
+}
+
 // By period, lowest first; of one period, in the order found.
 template <class Component>
 void sort_by_period(std::vector<Component>& components)
 {
     std::stable_sort(components.begin(), components.end(),
-                     [](const Component& a, const Component& b) { return a.period < b.period; });
+                     [](const Component& a, const Component& b) { return period_of(a) < period_of(b); });
 }
 
 // One candidate period: Newton's method from the start point, the period
