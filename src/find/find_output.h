@@ -14,8 +14,8 @@
 //                  (-pi, pi], six digits after the point.
 // A negative zero, or a negative number that rounds to zero at the digits
 // shown, is printed without its sign.
-#ifndef APPS_FIND_OUTPUT_H
-#define APPS_FIND_OUTPUT_H
+#ifndef FIND_FIND_OUTPUT_H
+#define FIND_FIND_OUTPUT_H
 
 #include <cmath>
 #include <cstdio>

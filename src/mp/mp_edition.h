@@ -1,12 +1,19 @@
 // The multi-precision edition: 176-bit mpreal and mpcomplex.
-#ifndef APPS_MP_EDITION_H
-#define APPS_MP_EDITION_H
+#ifndef MP_MP_EDITION_H
+#define MP_MP_EDITION_H
 
 #include <array>
 #include <cstdint>
 
-#include "help_texts.h"
 #include "mfloat.h"
+
+// Stands in the help screen's piece list for the program path, which is
+// written as a piece of its own and never used as a format.
+constexpr const char* help_program_path = nullptr;
+
+// The help screen, piece by piece (mp_help.cpp): the program path is its
+// third piece; it ends without a newline.
+extern const std::array<const char*, 22> mp_help_pieces;
 
 // The members are those of the contract in edition.h.
 struct mp_edition {

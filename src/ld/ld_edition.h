@@ -1,12 +1,16 @@
 // The long-double edition: x87 extended reals and ldcomplex.
-#ifndef APPS_LD_EDITION_H
-#define APPS_LD_EDITION_H
+#ifndef LD_LD_EDITION_H
+#define LD_LD_EDITION_H
 
 #include <array>
 #include <cstdint>
 
-#include "help_texts.h"
 #include "ldcomplex.h"
+
+// The help screen, piece by piece (ld_help.cpp): the first piece is the
+// usage format, whose one conversion "%s" takes the program path; no other
+// piece holds a '%'.
+extern const std::array<const char*, 20> ld_help_pieces;
 
 // Converts a command-line word: leading white space, then the longest prefix
 // of the form [sign] digits [. digits] [e|E [sign] digits] (a point may also

@@ -1,7 +1,7 @@
 // The command line of nucleus-find, read strictly: every word must be what
 // its place asks for, or the run is a usage error.
-#ifndef APPS_FIND_OPTIONS_H
-#define APPS_FIND_OPTIONS_H
+#ifndef FIND_FIND_OPTIONS_H
+#define FIND_FIND_OPTIONS_H
 
 #include <cstdint>
 #include <string>
