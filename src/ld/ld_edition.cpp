@@ -10,39 +10,14 @@
 #include <mutex>
 #include <string>
 
+#include "decimal_scan.h"
 #include "output_guard.h"
 
 namespace {
 
-bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
-
 bool is_space(char ch)
 {
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
-}
-
-// Length of the longest prefix of s that is a decimal number by the word
-// grammar, or 0 when s does not begin with one.
-std::size_t decimal_prefix(const char* s)
-{
-    std::size_t i = 0;
-    if (s[i] == '+' || s[i] == '-') ++i;
-    std::size_t digits = 0;
-    while (is_digit(s[i])) ++i, ++digits;
-    if (s[i] == '.') {
-        ++i;
-        while (is_digit(s[i])) ++i, ++digits;
-    }
-    if (digits == 0) return 0;
-    if (s[i] == 'e' || s[i] == 'E') {
-        std::size_t j = i + 1;
-        if (s[j] == '+' || s[j] == '-') ++j;
-        if (is_digit(s[j])) {
-            while (is_digit(s[j])) ++j;
-            i = j;
-        }
-    }
-    return i;
 }
 
 }  // namespace
@@ -50,7 +25,8 @@ std::size_t decimal_prefix(const char* s)
 long double ld_word_to_real(const char* word)
 {
     while (is_space(*word)) ++word;
-    const std::size_t length = decimal_prefix(word);
+    // The longest prefix that is a number; the rest of the word is ignored.
+    const std::size_t length = scan_decimal(word, std::strlen(word)).length;
     if (length == 0) return 0.0L;
     // strtold on the checked prefix alone, so that nothing beyond the
     // grammar (hex, inf, nan) can be read, and with the traps held, since
