@@ -11,6 +11,7 @@
 #include <string>
 
 #include "decimal_scan.h"
+#include "exit_status.h"
 #include "output_guard.h"
 
 namespace {
@@ -42,6 +43,10 @@ long double ld_word_to_real(const char* word)
     std::fesetenv(&held);
     return value;
 }
+
+// The default divide hook of ldcomplex ends the program with the status
+// that nucleus-ld documents for a division by zero.
+static_assert(divide_error_exit_status == exit_divide_by_zero, "one status for a division by zero");
 
 namespace {
 // Per thread, as the floating-point flags are: searches in several threads
@@ -95,6 +100,13 @@ void ld_edition::write_report(const complex_type& c, std::int32_t typed_period,
     std::printf("Found center=(%21.18Lf %21.18Lf) period=%ld\n", real(center), imag(center),
                 static_cast<long>(found_period));
     std::printf("Was that the one?\n");
+}
+
+std::string ld_edition::center_text(long double x)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.18Lf", x == 0.0L ? 0.0L : x);
+    return text;
 }
 
 void ld_edition::write_help_piece(const char* piece, const char* program_path)
