@@ -6,22 +6,24 @@
 #include <cstdint>
 
 #include "edition.h"
+#include "orbit.h"
 
-template <class E>
-std::int32_t check_period(typename E::complex_type c)
+// The check along the orbit of 0 at a parameter (orbit.h).
+template <class E, class Parameter>
+std::int32_t check_period_at(const Parameter& c)
 {
     static_assert(edition_check_ok<E>());
     using complex_type = typename E::complex_type;
     using real_type = typename E::real_type;
 
-    complex_type z(real_type(0.0L), real_type(0.0L));
+    auto z_k = c.orbit();
     complex_type P(real_type(1.0L), real_type(0.0L));
     // The thresholds are converted once, not at every step.
     const real_type escape(E::escape_bound);
     const real_type multiplier(E::multiplier_threshold);
     const real_type orbit(E::orbit_threshold);
     for (std::int32_t k = 1; k < E::check_steps; ++k) {
-        z = z * z + c;
+        const complex_type& z = z_k.next();
         P *= E::twice(z);
         // Escape is tested first: a tiny multiplier on an escaping step
         // is no evidence of a cycle.
@@ -30,6 +32,12 @@ std::int32_t check_period(typename E::complex_type c)
         if (E::norm_less(z, orbit)) return k;
     }
     return 0;
+}
+
+template <class E>
+std::int32_t check_period(typename E::complex_type c)
+{
+    return check_period_at<E>(direct_parameter<E>{c});
 }
 
 #endif

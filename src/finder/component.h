@@ -7,8 +7,10 @@
 #define FINDER_COMPONENT_H
 
 #include <cstdint>
+#include <vector>
 
 #include "edition.h"
+#include "orbit.h"
 
 // The size estimate of the component of period q with this center.  Along
 // the orbit z_1 ... z_{q-1} of 0 at the center, lambda_k = 2^k z_1 ... z_k
@@ -17,21 +19,30 @@
 // the component's scale against the whole set (1 for period 1, 1/2 for the
 // period-2 disc), its argument the orientation of the component, or of the
 // small copy of the set that a cardioid is the body of.
-template <class E>
-typename E::complex_type size_estimate(std::int32_t q, const typename E::complex_type& center)
+//
+// Each measure is written along the orbits of a parameter (orbit.h), so that
+// a deep component's orbit can be a perturbed one; the forms taking a center
+// walk the orbit in the edition's own arithmetic.
+template <class E, class Parameter>
+typename E::complex_type size_estimate_at(std::int32_t q, const Parameter& center)
 {
     static_assert(edition_search_ok<E>());
     using complex_type = typename E::complex_type;
     const complex_type one(1.0L);
-    complex_type z(0.0L);
+    auto orbit = center.orbit();
     complex_type lambda = one;
     complex_type beta = one;
     for (std::int32_t k = 1; k < q; ++k) {
-        z = z * z + center;
-        lambda *= E::twice(z);
+        lambda *= E::twice(orbit.next());
         beta = beta + one / lambda;
     }
     return one / (beta * lambda * lambda);
+}
+
+template <class E>
+typename E::complex_type size_estimate(std::int32_t q, const typename E::complex_type& center)
+{
+    return size_estimate_at<E>(q, direct_parameter<E>{center});
 }
 
 template <class E>
@@ -46,14 +57,15 @@ struct component_shape_result {
 // updated from the values before the step; then
 // e = -(aa / (2a) + ab / b) / (a b), and the component is a cardioid when e
 // lies nearer to 0 than to 1.
-template <class E>
-component_shape_result<E> component_shape(std::int32_t q, const typename E::complex_type& center)
+template <class E, class Parameter>
+component_shape_result<E> component_shape_at(std::int32_t q, const Parameter& center)
 {
     static_assert(edition_search_ok<E>());
     using complex_type = typename E::complex_type;
     const complex_type zero(0.0L);
     const complex_type one(1.0L);
-    complex_type z = center;
+    auto orbit = center.orbit();
+    complex_type z = orbit.next();  // z_1, the center itself
     complex_type a = one;
     complex_type b = one;
     complex_type aa = zero;
@@ -64,10 +76,16 @@ component_shape_result<E> component_shape(std::int32_t q, const typename E::comp
         ab = E::twice(z * ab + a * b);
         a = twice_z * a + one;
         b = twice_z * b;
-        z = z * z + center;
+        z = orbit.next();
     }
     const complex_type e = (zero - (aa / E::twice(a) + ab / b)) / (a * b);
     return {abs(e) < abs(e - one), e};
+}
+
+template <class E>
+component_shape_result<E> component_shape(std::int32_t q, const typename E::complex_type& center)
+{
+    return component_shape_at<E>(q, direct_parameter<E>{center});
 }
 
 template <class E>
@@ -81,20 +99,20 @@ struct atom_domain_result {
 // 0 before step q, min |z_k| for 1 <= k < q, over |dz_q/dc|, both at the
 // center.  In that distance of the center z_q grows about as large as the
 // nearest earlier z_k, so it is roughly where q stops being a partial.
-template <class E>
-atom_domain_result<E> atom_domain_radius(std::int32_t q, const typename E::complex_type& center)
+template <class E, class Parameter>
+atom_domain_result<E> atom_domain_radius_at(std::int32_t q, const Parameter& center)
 {
     static_assert(edition_search_ok<E>());
     using complex_type = typename E::complex_type;
     using real_type = typename E::real_type;
     const complex_type one(1.0L);
-    complex_type z(0.0L);
+    auto orbit = center.orbit();
     complex_type d(0.0L);
     complex_type nearest(0.0L);
     real_type smallest(0.0L);
     for (std::int32_t k = 1; k <= q; ++k) {
-        d = E::twice(z) * d + one;
-        z = z * z + center;
+        d = E::twice(orbit.z()) * d + one;
+        const complex_type& z = orbit.next();
         if (k < q && (k == 1 || E::norm_less(z, smallest))) {
             smallest = norm(z);
             nearest = z;
@@ -105,8 +123,14 @@ atom_domain_result<E> atom_domain_radius(std::int32_t q, const typename E::compl
 }
 
 template <class E>
+atom_domain_result<E> atom_domain_radius(std::int32_t q, const typename E::complex_type& center)
+{
+    return atom_domain_radius_at<E>(q, direct_parameter<E>{center});
+}
+
+template <class E>
 struct interior_result {
-    // Newton's method reached a q-cycle of z -> z^2 + c.
+    // Newton's method reached a cycle of z -> z^2 + c of exact period q.
     bool converged;
     // It is attracting: c lies inside a component of period q.
     bool inside;
@@ -114,15 +138,51 @@ struct interior_result {
     typename E::real_type multiplier;
 };
 
+// The divisors of p from `from` on, in increasing order.
+inline std::vector<std::int32_t> divisors_from(std::int32_t p, std::int32_t from)
+{
+    std::vector<std::int32_t> low, high;
+    for (std::int32_t d = 1; d <= p / d; ++d) {
+        if (p % d != 0) continue;
+        low.push_back(d);
+        if (d != p / d) high.push_back(p / d);
+    }
+    low.insert(low.end(), high.rbegin(), high.rend());
+    std::vector<std::int32_t> out;
+    for (std::int32_t d : low)
+        if (d >= from) out.push_back(d);
+    return out;
+}
+
+// When Newton's method in z has found a cycle: |f^q(z) - z| below the
+// edition's tolerance, as the solver's test.  An edition whose orbits are
+// offsets from a reference (perturbation.h) judges relative to |z| instead.
+template <class E>
+struct absolute_cycle_test {
+    typename E::real_type tolerance{E::tolerance};
+    bool operator()(const typename E::complex_type& g, const typename E::complex_type&) const
+    {
+        return abs(g) < tolerance;
+    }
+};
+
 // Whether c lies inside a component of period q: Newton's method in z for
 // f^q(z) = z with f(z) = z^2 + c, from z_q of the orbit of 0 at c (which
 // the attracting cycle draws near when there is one), then the multiplier
 // mu = prod 2 z_k around the cycle found; inside when |mu| < 1.  The step
-// limit, the tolerance on |f^q(z) - z| and the overflow bound are those of
-// the edition's solver.  An orbit of 0 that escapes before step q means c is
-// outside the set, and no cycle is looked for.
-template <class E>
-interior_result<E> interior_test(std::int32_t q, const typename E::complex_type& c)
+// limit and the overflow bound are those of the edition's solver; `found`
+// tells when |f^q(z) - z| is small enough.  An orbit of 0 that escapes
+// before step q means c is outside the set, and no cycle is looked for.
+//
+// A quadratic map has at most one attracting cycle, and Newton's method
+// for f^q may well reach a cycle of a period d that divides q (the
+// attracting fixed point, for c in the main cardioid, counted q times):
+// that is no cycle of period q, so the test asks that the point not come
+// back at any proper divisor of q, where "back" is nearer than the
+// rounding noise of the cycle found allows, 2^16 times the larger of the
+// residue |f^q(z) - z| and the relative precision at |z|.
+template <class E, class Parameter, class Found = absolute_cycle_test<E>>
+interior_result<E> interior_test_at(std::int32_t q, const Parameter& c, const Found& found = Found{})
 {
     static_assert(edition_search_ok<E>());
     using complex_type = typename E::complex_type;
@@ -130,38 +190,56 @@ interior_result<E> interior_test(std::int32_t q, const typename E::complex_type&
     const complex_type one(1.0L);
     const real_type escape(E::escape_bound);
     const real_type bound = E::overflow_bound();
-    const real_type tolerance(E::tolerance);
     const interior_result<E> none{false, false, real_type(0.0L)};
 
-    complex_type z(0.0L);
+    auto orbit = c.orbit();
     for (std::int32_t k = 1; k <= q; ++k) {
-        z = z * z + c;
-        if (E::norm_greater(z, escape)) return none;
+        if (E::norm_greater(orbit.next(), escape)) return none;
     }
+    complex_type z = orbit.z();
     bool converged = false;
     for (std::int32_t n = 0; n < E::newton_steps && !converged; ++n) {
-        complex_type w = z;
+        auto w = c.orbit_from(z);
         complex_type d = one;  // d(f^j)/dz at z
         for (std::int32_t j = 0; j < q; ++j) {
-            d = d * E::twice(w);
-            w = w * w + c;
-            if (E::norm_greater(d, bound) || E::norm_greater(w, bound)) return none;
+            d = d * E::twice(w.z());
+            w.next();
+            if (E::norm_greater(d, bound) || E::norm_greater(w.z(), bound)) return none;
         }
-        const complex_type g = w - z;
+        const complex_type g = w.z() - z;
         z -= g / (d - one);
-        converged = abs(g) < tolerance;
+        converged = found(g, z);
     }
     if (!converged) return none;
     // The multiplier at the corrected point, the last Newton update
-    // included.
+    // included, and the points at the proper divisors of q on the way.
+    const std::vector<std::int32_t> divisors = divisors_from(q, 1);
+    std::vector<complex_type> at_divisor;
     complex_type mu = one;
-    complex_type w = z;
+    auto w = c.orbit_from(z);
+    std::size_t next_divisor = 0;
     for (std::int32_t j = 0; j < q; ++j) {
-        mu *= E::twice(w);
-        w = w * w + c;
+        mu *= E::twice(w.z());
+        w.next();
+        if (divisors[next_divisor] == j + 1 && j + 1 < q) {
+            at_divisor.push_back(w.z());
+            ++next_divisor;
+        }
+    }
+    const real_type residue = abs(w.z() - z);
+    const real_type noise = abs(z) * E::epsilon();
+    const real_type back = (residue > noise ? residue : noise) * real_type(0x1p16L);
+    for (const complex_type& p : at_divisor) {
+        if (!(abs(p - z) > back)) return none;
     }
     const real_type m = abs(mu);
     return {true, m < real_type(1.0L), m};
+}
+
+template <class E>
+interior_result<E> interior_test(std::int32_t q, const typename E::complex_type& c)
+{
+    return interior_test_at<E>(q, direct_parameter<E>{c});
 }
 
 #endif

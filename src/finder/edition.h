@@ -64,6 +64,8 @@
 //                  to the user (magnitudes, angles, the plot) and never fed
 //                  back into a computation, so an edition with a wider
 //                  range may give an infinity or a zero at its ends.
+//   epsilon()      real_type: half an ulp of real_type, relative (2^-64 for
+//                  a 64-bit significand): the noise of one rounding.
 //   clear_faults(), faults()
 //                  faults() tells whether an overflow, an invalid operation
 //                  or a division by zero happened in the edition's
@@ -180,7 +182,8 @@ using search_members = std::enable_if_t<
                           typename E::complex_type> &&
         std::is_same_v<decltype(E::to_long_double(std::declval<const typename E::real_type&>())),
                        long double> &&
-        std::is_same_v<decltype(E::faults()), bool>,
+        std::is_same_v<decltype(E::faults()), bool> &&
+        std::is_convertible_v<decltype(E::epsilon()), typename E::real_type>,
     decltype(E::clear_faults(), std::declval<search_real_ops<typename E::real_type>*>())>;
 
 template <class E>
@@ -255,7 +258,7 @@ constexpr bool edition_search_ok()
 {
     static_assert(edition_detail::is_detected<edition_detail::search_members, E>,
                   "the search needs real_type +, -, *, / and unary -, complex_type -, "
-                  "long double to_long_double(const real_type&), clear_faults() and bool faults()");
+                  "long double to_long_double(const real_type&), epsilon(), clear_faults() and bool faults()");
     return edition_solver_ok<E>() && edition_check_ok<E>();
 }
 

@@ -142,22 +142,6 @@ bool same_nucleus(const found_component<E>& known, std::int32_t q, const typenam
     return known.period == q && close_nuclei<E>(known.center, center, known.size);
 }
 
-// The divisors of p from `from` on, in increasing order.
-inline std::vector<std::int32_t> divisors_from(std::int32_t p, std::int32_t from)
-{
-    std::vector<std::int32_t> low, high;
-    for (std::int32_t d = 1; d <= p / d; ++d) {
-        if (p % d != 0) continue;
-        low.push_back(d);
-        if (d != p / d) high.push_back(p / d);
-    }
-    low.insert(low.end(), high.rbegin(), high.rend());
-    std::vector<std::int32_t> out;
-    for (std::int32_t d : low)
-        if (d >= from) out.push_back(d);
-    return out;
-}
-
 }  // namespace search_detail
 
 template <class E>
@@ -294,7 +278,7 @@ private:
     // solve.  For the usual q = p nothing runs.
     std::int32_t confirmed_period(std::int32_t p, std::int32_t q, const complex_type& center)
     {
-        for (const std::int32_t k : search_detail::divisors_from(p, q)) {
+        for (const std::int32_t k : divisors_from(p, q)) {
             if (k == p) break;
             const auto again = solve(k, center);
             if (again.outcome == solve_outcome::converged &&

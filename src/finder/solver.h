@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "edition.h"
+#include "orbit.h"
 
 // How a solve ended.
 enum class solve_outcome {
@@ -19,7 +21,7 @@ enum class solve_outcome {
 
 template <class C>
 struct nucleus_result {
-    C center;                      // (0, 0) unless the outcome is converged
+    C center;                      // (0, 0) when a guard tripped or the steps ran out
     solve_outcome outcome;
     std::int32_t newton_steps;     // Newton steps made, the last one included
 };
@@ -50,24 +52,26 @@ struct no_progress {
 // Orbit steps of the solver between two calls of its progress callable.
 constexpr long solver_progress_interval = 1L << 16;
 
-// Newton's method from c for a root of z_p.  Each Newton step carries
-// d = dz/dc along with z, so one step costs one pass of p orbit steps.  After
-// each step `rule(n, z, d, q, w)` sees the orbit value z = z_p and d at the
-// parameter before the step, the correction q = z / d and the updated
-// parameter w, and says whether to go on; `progress(n, j)` is called every
-// solver_progress_interval orbit steps with the Newton step n and the orbit
-// step j.
-template <class E, class Rule = tolerance_rule<E>, class Progress = no_progress>
-nucleus_result<typename E::complex_type> newton_nucleus(std::int32_t p, typename E::complex_type c,
-                                                        const Rule& rule = Rule{},
-                                                        Progress&& progress = Progress{})
+// Newton's method for a root of z_p, the Newton variable moving from
+// `start`; `family.at(w)` is the parameter that a value w of it stands for
+// (orbit.h).  Each Newton step carries d = dz/dc along with z, so one step
+// costs one pass of p orbit steps.  After each step `rule(n, z, d, q, w)`
+// sees the orbit value z = z_p and d at the parameter before the step, the
+// correction q = z / d and the updated variable w, and says whether to go
+// on (a rule may keep state from step to step); `progress(n, j)` is called
+// every solver_progress_interval orbit steps with the Newton step n and the
+// orbit step j.
+template <class E, class Family, class Rule = tolerance_rule<E>, class Progress = no_progress>
+nucleus_result<typename E::complex_type> newton_on(std::int32_t p, typename E::complex_type start,
+                                                   const Family& family, Rule&& rule = Rule{},
+                                                   Progress&& progress = Progress{})
 {
     static_assert(edition_solver_ok<E>());
     using complex_type = typename E::complex_type;
     using real_type = typename E::real_type;
     constexpr bool reports = !std::is_same_v<std::decay_t<Progress>, no_progress>;
 
-    complex_type w = c;
+    complex_type w = start;
     const complex_type F(0.0L);
     const complex_type one(1.0L);
     // The overflow bound compares squared magnitudes, so it may be far
@@ -76,7 +80,7 @@ nucleus_result<typename E::complex_type> newton_nucleus(std::int32_t p, typename
     long steps_since_report = 0;
 
     for (std::int32_t n = 0; n < E::newton_steps; ++n) {
-        complex_type z(0.0L);
+        auto orbit = family.at(w).orbit();
         complex_type d(0.0L);
         for (std::int32_t j = 0; j < p; ++j) {
             if constexpr (reports) {
@@ -86,20 +90,30 @@ nucleus_result<typename E::complex_type> newton_nucleus(std::int32_t p, typename
                 }
             }
             // The derivative uses the orbit value from before this step.
-            d = E::twice(z) * d + one;
+            d = E::twice(orbit.z()) * d + one;
             if (E::norm_greater(d, B)) return {F, solve_outcome::derivative_too_big, n + 1};
-            z = z * z + w;
-            if (E::norm_greater(z, B)) return {F, solve_outcome::orbit_too_big, n + 1};
+            if (E::norm_greater(orbit.next(), B)) return {F, solve_outcome::orbit_too_big, n + 1};
         }
+        const complex_type& z = orbit.z();
         const complex_type q = z / d;
         w -= q;
         switch (rule(n, z, d, q, w)) {
         case newton_verdict::converged: return {w, solve_outcome::converged, n + 1};
-        case newton_verdict::stalled: return {F, solve_outcome::precision_limit, n + 1};
+        // The last value stands: the best the precision gave, a start for
+        // a solve at a higher one.
+        case newton_verdict::stalled: return {w, solve_outcome::precision_limit, n + 1};
         case newton_verdict::go_on: break;
         }
     }
     return {F, solve_outcome::out_of_steps, E::newton_steps};
+}
+
+// Newton's method from c on c itself, in E's arithmetic.
+template <class E, class Rule = tolerance_rule<E>, class Progress = no_progress>
+nucleus_result<typename E::complex_type> newton_nucleus(std::int32_t p, typename E::complex_type c,
+                                                        Rule&& rule = Rule{}, Progress&& progress = Progress{})
+{
+    return newton_on<E>(p, c, direct_family<E>{}, std::forward<Rule>(rule), std::forward<Progress>(progress));
 }
 
 // The solver of the interactive programs: the center reached from c, or

@@ -62,6 +62,8 @@ struct ld_edition {
     // invalid operation or divided by zero (the floating-point flags, and
     // the divide hook, which clear_faults turns into one that records).
     static long double to_long_double(long double x) { return x; }
+    // Half an ulp, relative: the precision of one rounding.
+    static long double epsilon() { return 0x1p-64L; }
     static void clear_faults();
     static bool faults();
 

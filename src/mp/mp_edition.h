@@ -63,6 +63,8 @@ struct mp_edition {
     // The search of nucleus-find: the kit saturates at the ends of its
     // range and divides by zero to zero, so nothing ever faults.
     static long double to_long_double(const mpreal& x);
+    // Half an ulp, relative: the precision of one rounding.
+    static mpreal epsilon() { return mpreal(0x1p-176L); }
     static void clear_faults() {}
     static bool faults() { return false; }
 

@@ -206,7 +206,36 @@ const interior_case interior_cases[] = {
     {2, "-0.75", "0.1", "1.07703296142690080625014209830806591125902403e+0", false},
     {304, "-0.31858988", "0.62252567", "8.74851161645949356145504010457787448100033091e-2", true},
     {3275, "-0.3053724787377", "0.6211969839166", "4.71961180026953207526836087517553341523684503e-6", true, 6},
+    // inside the main cardioid, and inside a period-1560 component
+    {1, "-0.1", "0.6", "9.42149163538620833596792972855352673202930563e-1", true},
+    {1560, "0.41262025362812665", "0.34440202425802807", "8.21297272957358754392324820194941009913136138e-1", true,
+     10},
 };
+
+// Newton's method for f^q reaches a cycle of a lower period d that divides
+// q: the attracting one, counted q / d times (reference_find.py gives the
+// multiplier of that walk, 0.836294 = 0.942149^3 and 0.674529 =
+// 0.821297^2).  A quadratic map has one attracting cycle at most, so there
+// is no attracting cycle of period q: c is not inside a component of period
+// q, and no q-cycle was found.
+TYPED_TEST(Stages, InteriorTestWantsTheExactPeriod)
+{
+    using E = TypeParam;
+    struct lower_case {
+        std::int32_t period;
+        const char* re;
+        const char* im;
+    };
+    const lower_case cases[] = {{3, "-0.1", "0.6"}, {3120, "0.41262025362812665", "0.34440202425802807"},
+                                // the fixed point 0 of z^2, counted twice
+                                {2, "0", "0"}};
+    for (const auto& x : cases) {
+        SCOPED_TRACE(std::string("period ") + std::to_string(x.period) + " at " + x.re + " " + x.im);
+        const auto r = interior_test<E>(x.period, complex_from<E>(x.re, x.im));
+        EXPECT_FALSE(r.converged);
+        EXPECT_FALSE(r.inside);
+    }
+}
 
 TYPED_TEST(Stages, InteriorTestAtKnownCycles)
 {

@@ -1,0 +1,54 @@
+// The edition of GNU MPFR numbers at the working precision of the thread
+// (bigreal.h): the full-precision arithmetic of components deeper than the
+// kit's fixed widths.  It serves the deep solves of nucleus-find: their
+// reference orbits, the walk of a deep start point's orbit, and the plain
+// Newton they fall back to.  Its range is MPFR's, so its guards only trip
+// on orbits that truly run away.
+#ifndef FINDER_BIG_EDITION_H
+#define FINDER_BIG_EDITION_H
+
+#include <mpfr.h>
+
+#include <cstdint>
+
+#include "bigreal.h"
+
+struct big_edition {
+    using real_type = bigreal;
+    using complex_type = bigcomplex;
+
+    static constexpr std::int32_t newton_steps = 64;
+    // Unused: the deep solves stop by rules relative to the component.
+    static constexpr long double tolerance = 0.0L;
+    // 2^(2^24): beyond any orbit that has not escaped, far inside MPFR's range.
+    static real_type overflow_bound()
+    {
+        real_type b;
+        mpfr_set_ui_2exp(b.raw(), 1, 1L << 24, MPFR_RNDN);
+        return b;
+    }
+    static void report_orbit_too_big() {}
+    static void report_out_of_steps() {}
+
+    static constexpr std::int32_t check_steps = 1000000;
+    static constexpr long double escape_bound = 4.0f;
+    static constexpr long double multiplier_threshold = 1e-3;
+    static constexpr long double orbit_threshold = 1e-8;
+
+    static complex_type twice(const complex_type& z) { return ::twice(z); }
+    static bool norm_greater(const complex_type& z, const real_type& b) { return norm(z) > b; }
+    static bool norm_less(const complex_type& z, const real_type& b) { return norm(z) < b; }
+
+    static long double to_long_double(const real_type& x) { return mpfr_get_ld(x.get_mpfr(), MPFR_RNDN); }
+    static real_type epsilon()
+    {
+        real_type e;
+        mpfr_set_ui_2exp(e.raw(), 1, -bigreal_precision::current(), MPFR_RNDN);
+        return e;
+    }
+    // MPFR's range is wide enough that nothing here overflows.
+    static void clear_faults() {}
+    static bool faults() { return false; }
+};
+
+#endif

@@ -1,0 +1,262 @@
+// The nucleus of a deep component by Newton's method with perturbation.
+//
+// Method.  At depth the cost of a solve is the orbit in full precision:
+// plain Newton makes 2 to 5 passes of p steps with z and dz/dc both in full
+// precision.  Here one reference orbit Z_k of the current estimate c_ref is
+// made in full precision (z only, no derivative) and kept in a low type T
+// (long double while the component's scale fits in it, floatexp beyond), and
+// Newton's method runs on delta = c - c_ref along the perturbed orbit
+// (perturbation.h), its derivative carried in T too.  Each such round gains
+// about T's digits on the distance that was left: from inside the component
+// the first round leaves an error near 2^-64 of its step, and the second,
+// at the corrected c_ref, confirms it; from a view's center 10^20 sizes away
+// it takes a third.  c_ref += delta is made in full precision.
+//
+// Precision.  A round's reference orbit is made at `bits`: never fewer than
+// the caller's floor (the start point's own digits, or --precision), and
+// raised, as the rounds learn the component's size s, to
+//     needed_bits(s, p) = ceil(log2(1/|s|)) + 66 + ceil(log2(p) / 2),
+// which leaves about 64 bits below the component's scale for its center
+// after the rounding noise of p steps.  With the precision forced, it is not
+// raised.
+//
+// Stop rule.  The rounds end when a round's step |delta| is below
+// |s| * 2^-margin, made with a reference of at least needed_bits: the
+// center c_ref + delta is then good to T's digits below that step, far below
+// the component's size.  The perturbed Newton of one round stops by
+// low_newton_rule.  When the rounds stop shrinking their step at a
+// precision that may not be raised, the solve ends at that precision's
+// limit (solve_outcome::precision_limit), which says so, never as a solve
+// that did not converge.
+//
+// Fallback.  Should a perturbed orbit outrun its reference (the reference
+// orbit escaped before p steps, which only a start far outside the
+// component gives) or the low type overflow, the round is done by plain
+// Newton in full precision from c_ref + delta instead, with the step rule
+// |q| <= 2^(16 - bits) |c|.
+//
+// The last round's reference orbit, its c_ref and the delta of the center
+// are handed back, so that the measures of the component (size, shape,
+// atom domain, the period check, the interior test at the start point)
+// can run along perturbed orbits in T at no further full-precision cost.
+#ifndef FINDER_DEEP_SOLVE_H
+#define FINDER_DEEP_SOLVE_H
+
+#include <mpfr.h>
+
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "big_edition.h"
+#include "bigreal.h"
+#include "component.h"
+#include "perturbation.h"
+#include "solver.h"
+
+// Where a long deep solve is, for a progress display.
+struct deep_phase {
+    enum class kind { reference, newton };
+    kind what = kind::reference;
+    int round = 0;            // full-precision reference orbits so far, this one included
+    std::int32_t step = 0;    // of the reference orbit, or the Newton step
+    std::int32_t of = 0;      // the period
+    mpfr_prec_t bits = 0;     // of the reference orbit
+};
+
+struct deep_options {
+    mpfr_prec_t min_bits = 0;  // the precision never goes below this
+    bool fixed_bits = false;   // and never above it either
+    int margin_bits = 32;      // the stop rule's 2^-margin
+    int max_rounds = 8;
+};
+
+// log2 |x| for a low value; -infinity for 0.
+inline double log2_magnitude(long double x) { return x == 0.0L ? -INFINITY : static_cast<double>(std::log2(std::fabs(x))); }
+inline double log2_magnitude(const floatexp& x)
+{
+    if (x.is_zero()) return -INFINITY;
+    return static_cast<double>(x.exponent()) + std::log2(std::fabs(x.significand()));
+}
+
+inline mpfr_prec_t needed_bits(double log2_size, std::int32_t p)
+{
+    const double half_log_p = 0.5 * std::log2(static_cast<double>(p > 1 ? p : 1));
+    return static_cast<mpfr_prec_t>(std::ceil(-log2_size) + 66 + std::ceil(half_log_p));
+}
+
+// z at `bits`: a + b with b in the low type, in full precision.
+template <class T>
+bigcomplex offset_point(const bigcomplex& a, const lowcomplex<T>& b, mpfr_prec_t bits)
+{
+    bigreal_precision at(bits);
+    bigcomplex r;
+    mpfr_t t;
+    mpfr_init2(t, 64);
+    low_to_mpfr(t, b.re);
+    mpfr_add(r.re().raw(), a.re().get_mpfr(), t, MPFR_RNDN);
+    low_to_mpfr(t, b.im);
+    mpfr_add(r.im().raw(), a.im().get_mpfr(), t, MPFR_RNDN);
+    mpfr_clear(t);
+    return r;
+}
+
+// a - b in the low type.
+template <class T>
+lowcomplex<T> low_difference(const bigcomplex& a, const bigcomplex& b)
+{
+    const mpfr_prec_t p = std::max(mpfr_get_prec(a.re().get_mpfr()), mpfr_get_prec(b.re().get_mpfr())) + 8;
+    mpfr_t t;
+    mpfr_init2(t, p);
+    mpfr_sub(t, a.re().get_mpfr(), b.re().get_mpfr(), MPFR_RNDN);
+    const T re = low_from_mpfr<T>(t);
+    mpfr_sub(t, a.im().get_mpfr(), b.im().get_mpfr(), MPFR_RNDN);
+    const T im = low_from_mpfr<T>(t);
+    mpfr_clear(t);
+    return {re, im};
+}
+
+template <class T>
+struct deep_solution {
+    solve_outcome outcome = solve_outcome::out_of_steps;
+    bigcomplex center;               // c_ref + delta, at `bits`
+    mpfr_prec_t bits = 0;            // of the last round
+    std::int32_t newton_steps = 0;   // over all rounds
+    int rounds = 0;                  // full-precision reference orbits made
+    bigcomplex reference_point;      // c_ref of the last round
+    reference_orbit<T> reference;    // its orbit, p + 1 values
+    lowcomplex<T> delta;             // center - reference_point
+    lowcomplex<T> size;              // the size estimate at the center
+    mpfr_prec_t bits_wanted = 0;     // needed_bits of the size (may exceed bits when forced)
+};
+
+namespace deep_detail {
+
+// The reference orbit of c at `bits` in full precision.
+template <class T, class Progress>
+reference_orbit<T> reference_at(const bigcomplex& c, std::int32_t p, mpfr_prec_t bits, int round,
+                                Progress& progress)
+{
+    bigreal_precision at(bits);
+    const bigcomplex c_at(bigreal(c.re().get_mpfr()), bigreal(c.im().get_mpfr()));
+    deep_phase phase{deep_phase::kind::reference, round, 0, p, bits};
+    return make_reference<T, big_edition>(c_at, p, [&](std::int32_t k) {
+        phase.step = k;
+        progress(phase);
+    });
+}
+
+// Plain Newton in full precision from c, the fallback of a round.
+template <class Progress>
+nucleus_result<bigcomplex> plain_round(std::int32_t p, const bigcomplex& c, mpfr_prec_t bits, int round,
+                                       Progress& progress)
+{
+    bigreal_precision at(bits);
+    const bigcomplex c_at(bigreal(c.re().get_mpfr()), bigreal(c.im().get_mpfr()));
+    const auto rule = [bits](std::int32_t, const bigcomplex&, const bigcomplex&, const bigcomplex& q,
+                             const bigcomplex& w) {
+        bigreal bound = abs(w);
+        mpfr_mul_2si(bound.raw(), bound.get_mpfr(), 16 - bits, MPFR_RNDN);
+        return abs(q) > bound ? newton_verdict::go_on : newton_verdict::converged;
+    };
+    deep_phase phase{deep_phase::kind::newton, round, 0, p, bits};
+    return newton_nucleus<big_edition>(p, c_at, rule, [&](std::int32_t n, std::int32_t) {
+        phase.step = n + 1;
+        progress(phase);
+    });
+}
+
+}  // namespace deep_detail
+
+// Newton's method for the nucleus of period p from start + delta0 (delta0
+// in T; 0 for start itself).  `start_reference`, when given, is the
+// reference orbit of `start` itself, made at no fewer bits than `options`
+// ask, and serves as the first round's.  `progress(const deep_phase&)` is
+// called now and then.
+template <class T, class Progress>
+deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<T> delta0,
+                            const reference_orbit<T>* start_reference, const deep_options& options,
+                            Progress&& progress)
+{
+    using low = low_edition<T>;
+    deep_solution<T> out;
+    mpfr_prec_t bits = options.min_bits;
+    bigcomplex c_ref = start;
+    lowcomplex<T> delta = delta0;
+    const reference_orbit<T>* reference = start_reference;
+    reference_orbit<T> own;
+    double last_step_log2 = INFINITY;
+
+    for (int round = 1; round <= options.max_rounds; ++round) {
+        if (!reference) {
+            ++out.rounds;
+            own = deep_detail::reference_at<T>(c_ref, p, bits, out.rounds, progress);
+            reference = &own;
+        }
+        bool exhausted = false;
+        low::clear_faults();
+        deep_phase phase{deep_phase::kind::newton, out.rounds, 0, p, bits};
+        const auto solved = newton_on<low>(p, delta, perturbed_family<T>{reference, &exhausted},
+                                           low_newton_rule<T>{}, [&](std::int32_t n, std::int32_t) {
+                                               phase.step = n + 1;
+                                               progress(phase);
+                                           });
+        out.newton_steps += solved.newton_steps;
+        if (exhausted || low::faults()) {
+            // The low type could not follow: plain Newton in full precision.
+            const bigcomplex from = offset_point(c_ref, delta, bits);
+            const auto plain = deep_detail::plain_round(p, from, bits, out.rounds, progress);
+            out.newton_steps += plain.newton_steps;
+            if (plain.outcome != solve_outcome::converged) {
+                out.outcome = plain.outcome;
+                out.bits = bits;
+                return out;
+            }
+            c_ref = plain.center;
+            delta = lowcomplex<T>{};
+            ++out.rounds;
+            own = deep_detail::reference_at<T>(c_ref, p, bits, out.rounds, progress);
+            reference = &own;
+        } else {
+            if (solved.outcome != solve_outcome::converged) {
+                out.outcome = solved.outcome;
+                out.bits = bits;
+                return out;
+            }
+            delta = solved.center;
+        }
+        out.size = size_estimate_at<low>(p, perturbed_parameter<T>{reference, delta, nullptr});
+        const double log2_size = log2_magnitude(magnitude(out.size));
+        out.bits_wanted = needed_bits(log2_size, p);
+        // The whole offset from this round's reference is its step: the
+        // reference was the previous estimate (or the start).
+        const double step_log2 = log2_magnitude(magnitude(delta));
+        const bool small = step_log2 < log2_size - options.margin_bits;
+        if (small && (bits >= out.bits_wanted || options.fixed_bits)) {
+            out.outcome = solve_outcome::converged;
+            out.bits = bits;
+            out.center = offset_point(c_ref, delta, bits);
+            out.reference_point = std::move(c_ref);
+            out.reference = reference == &own ? std::move(own) : *reference;
+            out.delta = delta;
+            return out;
+        }
+        if (options.fixed_bits && step_log2 >= last_step_log2 - 2) {
+            // No gain at a precision that may not be raised: its limit.
+            out.outcome = solve_outcome::precision_limit;
+            out.bits = bits;
+            out.center = offset_point(c_ref, delta, bits);
+            return out;
+        }
+        last_step_log2 = step_log2;
+        if (!options.fixed_bits && out.bits_wanted > bits) bits = out.bits_wanted;
+        c_ref = offset_point(c_ref, delta, bits);
+        delta = lowcomplex<T>{};
+        reference = nullptr;
+    }
+    out.outcome = options.fixed_bits ? solve_outcome::precision_limit : solve_outcome::out_of_steps;
+    out.bits = bits;
+    return out;
+}
+
+#endif
