@@ -6,13 +6,15 @@
 #include <cstdint>
 #include <string>
 
+#include "search.h"
+
 struct find_command {
     enum class action { search, help, version };
     action what = action::search;
     bool ld = false;                 // --ld: the long-double edition
     bool json = false;               // --json
     std::int32_t period = 0;         // -p N; 0: search
-    std::int32_t max_period = 100000;
+    std::int32_t max_period = default_max_period;
     std::string plot_path;           // --plot=FILE; empty: no picture
     std::string real_word;           // REAL, checked by is_decimal_word
     std::string imag_word = "0";     // IMAG, or "0" when it was left out

@@ -30,9 +30,14 @@
 #include "partials.h"
 #include "solver.h"
 
+// Orbit steps walked for candidate periods unless told otherwise.
+constexpr std::int32_t default_max_period = 100000;
+// Orbit steps of the walk between two progress calls.
+constexpr std::int32_t walk_progress_interval = 1 << 12;
+
 struct search_options {
     // Orbit steps walked for candidate periods.
-    std::int32_t max_period = 100000;
+    std::int32_t max_period = default_max_period;
     // When positive: solve this period only.
     std::int32_t period = 0;
     // Candidates solved at most.
@@ -183,7 +188,7 @@ private:
             result_.last_step = k;
             state_.step = k;
             if (record) listener_->orbit_point(k, E::to_long_double(norm(orbit.z())));
-            if ((k & 0xFFF) == 0 && listener_) listener_->progress(state_);
+            if (k % walk_progress_interval == 0 && listener_) listener_->progress(state_);
             if (kind == orbit_partials<E>::step_kind::escaped) {
                 result_.end = search_end::escaped;
                 return;
