@@ -7,6 +7,7 @@
 
 #include "mfloat_internal.h"
 #include "powers_of_ten.h"
+#include "test_hooks.h"
 
 using mfloat_detail::rnd;
 using mfloat_detail::stack_real;

@@ -23,7 +23,11 @@
 #include <x86intrin.h>
 #endif
 
-#include "mfloat_internal.h"
+#include "test_hooks.h"
+
+#if !defined(__SIZEOF_INT128__)
+#error "the mfloat kit needs unsigned __int128 (GCC or Clang on a 64-bit target)"
+#endif
 
 // The loops over limbs run a fixed, small number of times; unrolled, the
 // limbs stay in registers.
@@ -42,61 +46,11 @@
 
 namespace mfloat_detail {
 
-using limb = std::uint64_t;
-
-// The top bit of a limb: set in the top limb of every nonzero number.
-constexpr limb high_bit = limb{1} << (limb_bits - 1);
-
-// Carry and borrow chains: the compilers turn these into adc and sbb, where
-// sums in unsigned __int128 come out as spills and flag shuffles.
-MFLOAT_INLINE unsigned char add_carry(unsigned char c, limb a, limb b, limb& out)
-{
-#if defined(__x86_64__)
-    unsigned long long r;
-    c = _addcarry_u64(c, a, b, &r);
-    out = r;
-    return c;
-#else
-    const uint128 t = static_cast<uint128>(a) + b + c;
-    out = static_cast<limb>(t);
-    return static_cast<unsigned char>(t >> limb_bits);
-#endif
-}
-
-MFLOAT_INLINE unsigned char sub_borrow(unsigned char c, limb a, limb b, limb& out)
-{
-#if defined(__x86_64__)
-    unsigned long long r;
-    c = _subborrow_u64(c, a, b, &r);
-    out = r;
-    return c;
-#else
-    const uint128 t = static_cast<uint128>(a) - b - c;
-    out = static_cast<limb>(t);
-    return static_cast<unsigned char>((t >> limb_bits) & 1u);
-#endif
-}
-
-// Shifts x = (hi, lo) left by 0 <= k < 64 and returns the top word; for
-// k = 0 no bit of lo comes in.
-MFLOAT_INLINE limb shift_in_left(limb hi, limb lo, int k) { return (hi << k) | ((lo >> 1) >> (limb_bits - 1 - k)); }
-
-// The same to the right: the bottom word of (hi, lo) >> k.
-MFLOAT_INLINE limb shift_in_right(limb hi, limb lo, int k) { return (lo >> k) | ((hi << 1) << (limb_bits - 1 - k)); }
-
-// Adds the product x y into the column accumulator (c0, c1, c2).
-MFLOAT_INLINE void accumulate(limb x, limb y, limb& c0, limb& c1, limb& c2)
-{
-    const uint128 t = static_cast<uint128>(x) * y;
-    const limb lo = static_cast<limb>(t);
-    c0 += lo;
-    unsigned char c = c0 < lo;
-    c = add_carry(c, c1, static_cast<limb>(t >> limb_bits), c1);
-    add_carry(c, c2, 0, c2);
-}
-
 template <int Limbs, long Prec>
 struct limb_kernel {
+    using limb = std::uint64_t;
+    __extension__ typedef unsigned __int128 uint128;
+    static constexpr int limb_bits = 64;
     static constexpr int n_limbs = Limbs;
     static constexpr long prec = Prec;
     // Bits of the lowest limb below the precision.
@@ -109,6 +63,64 @@ struct limb_kernel {
     // its limbs exactly would take it from the limb below instead.
     static_assert(pad > 0 && pad < limb_bits, "a precision that leaves some bits of the lowest limb");
     static_assert(pad >= 3, "guard bits below the precision");
+
+    // The top bit of a limb: set in the top limb of every nonzero number.
+    static constexpr limb high_bit = limb{1} << (limb_bits - 1);
+
+    // Carry and borrow chains: the compilers turn these into adc and sbb,
+    // where sums in unsigned __int128 come out as spills and flag shuffles.
+    MFLOAT_INLINE static unsigned char add_carry(unsigned char c, limb a, limb b, limb& out)
+    {
+#if defined(__x86_64__)
+        unsigned long long r;
+        c = _addcarry_u64(c, a, b, &r);
+        out = r;
+        return c;
+#else
+        const uint128 t = static_cast<uint128>(a) + b + c;
+        out = static_cast<limb>(t);
+        return static_cast<unsigned char>(t >> limb_bits);
+#endif
+    }
+
+    MFLOAT_INLINE static unsigned char sub_borrow(unsigned char c, limb a, limb b, limb& out)
+    {
+#if defined(__x86_64__)
+        unsigned long long r;
+        c = _subborrow_u64(c, a, b, &r);
+        out = r;
+        return c;
+#else
+        const uint128 t = static_cast<uint128>(a) - b - c;
+        out = static_cast<limb>(t);
+        return static_cast<unsigned char>((t >> limb_bits) & 1u);
+#endif
+    }
+
+    // Shifts x = (hi, lo) left by 0 <= k < 64 and returns the top word; for
+    // k = 0 no bit of lo comes in.
+    MFLOAT_INLINE static limb shift_in_left(limb hi, limb lo, int k)
+    {
+        return (hi << k) | ((lo >> 1) >> (limb_bits - 1 - k));
+    }
+
+    // The same to the right: the bottom word of (hi, lo) >> k.
+    MFLOAT_INLINE static limb shift_in_right(limb hi, limb lo, int k)
+    {
+        return (lo >> k) | ((hi << 1) << (limb_bits - 1 - k));
+    }
+
+    // Adds the product x y into the column accumulator (c0, c1, c2).
+    MFLOAT_INLINE static void accumulate(limb x, limb y, limb& c0, limb& c1, limb& c2)
+    {
+        const uint128 t = static_cast<uint128>(x) * y;
+        const limb lo = static_cast<limb>(t);
+        c0 += lo;
+        unsigned char c = c0 < lo;
+        c = add_carry(c, c1, static_cast<limb>(t >> limb_bits), c1);
+        add_carry(c, c2, 0, c2);
+    }
+
 
     // A real number during an operation: x = m * 2^(e - 64 n_limbs) with the
     // top bit of m set, and an exponent without the range's limits.

@@ -1,6 +1,6 @@
-// What the kit's own sources share: working MPFR values on the stack, the
-// sizes derived from the kit's precision, and the hooks of the kit's test
-// build.  Not part of the kit's interface.
+// What the kit's own sources share: working MPFR values on the stack and
+// the sizes derived from the kit's precision.  Not part of the kit's
+// interface.
 #ifndef MFLOAT_MFLOAT_INTERNAL_H
 #define MFLOAT_MFLOAT_INTERNAL_H
 
@@ -10,12 +10,6 @@
 
 #if !defined(__SIZEOF_INT128__)
 #error "the mfloat kit needs unsigned __int128 (GCC or Clang on a 64-bit target)"
-#endif
-
-#if defined(MFLOAT_TESTING)
-#include <atomic>
-
-#include "mfloat_testing.h"
 #endif
 
 namespace mfloat_detail {
@@ -57,23 +51,6 @@ using work_real = stack_real<limb_count, precision>;
 // k z for a factor k other than 2, on MPFR (mpfr_ops.cpp); the doubling is
 // done on the limbs.
 mpcomplex multiple_on_mpfr(int k, const mpcomplex& z) noexcept;
-
-// The counters of the kit's tests (mfloat_testing.h).  In the kit's test
-// build (the library mfloat_testing) they count; in the library that the
-// programs link they are empty and compile away.
-inline void count_exact_product()
-{
-#if defined(MFLOAT_TESTING)
-    mfloat_testing::exact_products.fetch_add(1, std::memory_order_relaxed);
-#endif
-}
-
-inline void count_exact_power()
-{
-#if defined(MFLOAT_TESTING)
-    mfloat_testing::exact_powers_built.fetch_add(1, std::memory_order_relaxed);
-#endif
-}
 
 }  // namespace mfloat_detail
 

@@ -16,13 +16,16 @@
 #include <initializer_list>
 
 #include "kernel.h"
+#include "mfloat_internal.h"
 
 namespace mfloat_detail {
 
 // The kit's numbers in the kernel: its limbs and its precision.
 using kit = limb_kernel<static_cast<int>(limb_count), precision>;
-static_assert(kit::n_limbs * limb_bits == storage_bits, "the kernel's limbs are the value's limbs");
+static_assert(kit::limb_bits == limb_bits && kit::n_limbs * limb_bits == storage_bits,
+              "the kernel's limbs are the value's limbs");
 using num = kit::num;
+using limb = kit::limb;
 
 // The parts of an mpreal for the kernel.
 struct access {
@@ -153,7 +156,7 @@ mpreal::mpreal(long double x) noexcept : mpreal()
     v.neg = negative;
     if (biased == 0x7fff) {
         if ((m << 1) != 0) return;  // NaN: 0
-        v.m[kit::n_limbs - 1] = mfloat_detail::high_bit;
+        v.m[kit::n_limbs - 1] = kit::high_bit;
         v.e = mfloat_detail::exp_max + 1;  // infinity: saturates to the largest value
     } else if (m != 0) {
         // x = m 2^(biased - 16383 - 63), denormals (biased 0) with the

@@ -1,6 +1,8 @@
 // The powers of ten of the text conversion and the number format.
 #include "powers_of_ten.h"
 
+#include "test_hooks.h"
+
 namespace mfloat_detail {
 
 namespace {
@@ -63,14 +65,12 @@ void bound_power_of_ten(long k, bound_real& lo, bound_real& hi)
         });
     mpfr_mul_2si(lo.get(), lo.get(), k, MPFR_RNDD);  // exact
     mpfr_mul_2si(hi.get(), hi.get(), k, MPFR_RNDU);  // exact
-#if defined(MFLOAT_TESTING)
-    const mpfr_prec_t narrowed = mfloat_testing::power_bound_precision.load(std::memory_order_relaxed);
-    if (narrowed < bound_precision) {
+    const mpfr_prec_t bits = bound_precision_in_use(bound_precision);
+    if (bits < bound_precision) {
         // Wider bounds for the tests of the exact path; still bounds.
-        mpfr_prec_round(lo.get(), narrowed, MPFR_RNDD);
-        mpfr_prec_round(hi.get(), narrowed, MPFR_RNDU);
+        mpfr_prec_round(lo.get(), bits, MPFR_RNDD);
+        mpfr_prec_round(hi.get(), bits, MPFR_RNDU);
     }
-#endif
 }
 
 }  // namespace mfloat_detail
