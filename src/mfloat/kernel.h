@@ -17,8 +17,9 @@
 #ifndef MFLOAT_KERNEL_H
 #define MFLOAT_KERNEL_H
 
-#include <cassert>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #if defined(__x86_64__)
 #include <x86intrin.h>
 #endif
@@ -37,7 +38,9 @@
 
 // The invariant of a working number is checked where one is made or handed
 // on, in debug builds and in builds that ask for it (MFLOAT_CHECK_INVARIANTS:
-// the sanitizer and fuzz builds); elsewhere the checks compile away.
+// the sanitizer and fuzz builds); elsewhere the checks compile away.  A
+// broken invariant is a bug of the kernel: those builds report it on
+// standard error and abort, so that a fuzzer or a test sees it at once.
 #if !defined(NDEBUG) || defined(MFLOAT_CHECK_INVARIANTS)
 #define MFLOAT_CHECKS_INVARIANTS 1
 #else
@@ -140,11 +143,21 @@ struct limb_kernel {
         return is_zero(x) || ((x.m[n_limbs - 1] & high_bit) != 0 && (x.m[0] & ~pad_mask) == 0);
     }
 
+    // Not assert(), which NDEBUG (set by the optimised builds) would take
+    // out of the builds that ask for the checks.
     static void check([[maybe_unused]] const num& x)
     {
 #if MFLOAT_CHECKS_INVARIANTS
-        assert(is_well_formed(x) && "a kernel number with its top bit set and its pad bits clear");
+        if (!is_well_formed(x)) broken(x);
 #endif
+    }
+
+    [[noreturn]] __attribute__((noinline, cold)) static void broken(const num& x)
+    {
+        std::fprintf(stderr, "mfloat kernel: a number without its top bit set or with pad bits set:");
+        for (int i = n_limbs - 1; i >= 0; --i) std::fprintf(stderr, " %016llx", static_cast<unsigned long long>(x.m[i]));
+        std::fprintf(stderr, " e=%ld\n", x.e);
+        std::abort();
     }
 
     static num zero_of(bool neg)
