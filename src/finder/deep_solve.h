@@ -54,21 +54,14 @@
 #include "perturbation.h"
 #include "solver.h"
 
-// Where a long deep solve is, for a progress display.
-struct deep_phase {
-    enum class kind { reference, newton };
-    kind what = kind::reference;
-    int round = 0;            // full-precision reference orbits so far, this one included
-    std::int32_t step = 0;    // of the reference orbit, or the Newton step
-    std::int32_t of = 0;      // the period
-    mpfr_prec_t bits = 0;     // of the reference orbit
-};
-
 struct deep_options {
     mpfr_prec_t min_bits = 0;  // the precision never goes below this
     bool fixed_bits = false;   // and never above it either
     int margin_bits = 32;      // the stop rule's 2^-margin
-    int max_rounds = 8;
+    // Each round gains about the low type's digits on what was left; a
+    // component many of its sizes from the start (an island far along a chain
+    // seen from its end) takes one round per 19 digits of that distance.
+    int max_rounds = 64;
 };
 
 // log2 |x| for a low value; -infinity for 0.
@@ -139,7 +132,7 @@ reference_orbit<T> reference_at(const bigcomplex& c, std::int32_t p, mpfr_prec_t
 {
     bigreal_precision at(bits);
     const bigcomplex c_at(bigreal(c.re().get_mpfr()), bigreal(c.im().get_mpfr()));
-    deep_phase phase{deep_phase::kind::reference, round, 0, p, bits};
+    solve_phase phase{solve_phase::kind::reference, round, 0, p, bits};
     return make_reference<T, big_edition>(c_at, p, [&](std::int32_t k) {
         phase.step = k;
         progress(phase);
@@ -159,7 +152,7 @@ nucleus_result<bigcomplex> plain_round(std::int32_t p, const bigcomplex& c, mpfr
         mpfr_mul_2si(bound.raw(), bound.get_mpfr(), 16 - bits, MPFR_RNDN);
         return abs(q) > bound ? newton_verdict::go_on : newton_verdict::converged;
     };
-    deep_phase phase{deep_phase::kind::newton, round, 0, p, bits};
+    solve_phase phase{solve_phase::kind::newton, round, 0, p, bits};
     return newton_nucleus<big_edition>(p, c_at, rule, [&](std::int32_t n, std::int32_t) {
         phase.step = n + 1;
         progress(phase);
@@ -171,7 +164,7 @@ nucleus_result<bigcomplex> plain_round(std::int32_t p, const bigcomplex& c, mpfr
 // Newton's method for the nucleus of period p from start + delta0 (delta0
 // in T; 0 for start itself).  `start_reference`, when given, is the
 // reference orbit of `start` itself, made at no fewer bits than `options`
-// ask, and serves as the first round's.  `progress(const deep_phase&)` is
+// ask, and serves as the first round's.  `progress(const solve_phase&)` is
 // called now and then.
 template <class T, class Progress>
 deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<T> delta0,
@@ -195,7 +188,7 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
         }
         bool exhausted = false;
         low::clear_faults();
-        deep_phase phase{deep_phase::kind::newton, out.rounds, 0, p, bits};
+        solve_phase phase{solve_phase::kind::newton, out.rounds, 0, p, bits};
         const auto solved = newton_on<low>(p, delta, perturbed_family<T>{reference, &exhausted},
                                            low_newton_rule<T>{}, [&](std::int32_t n, std::int32_t) {
                                                phase.step = n + 1;

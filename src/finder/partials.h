@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "edition.h"
+#include "orbit.h"
 
 // Walks the orbit one step at a time, so that the search can stop it as
 // soon as a component holding c is found instead of first running it to
@@ -22,7 +23,7 @@ public:
     enum class step_kind { ordinary, partial, escaped };
 
     explicit orbit_partials(const complex_type& c)
-        : c_(c), z_(0.0L), smallest_(0.0L), escape_(E::escape_bound)
+        : orbit_(c), smallest_(0.0L), escape_(E::escape_bound)
     {
         static_assert(edition_search_ok<E>());
     }
@@ -33,23 +34,22 @@ public:
     step_kind next()
     {
         ++k_;
-        z_ = z_ * z_ + c_;
-        if (E::norm_greater(z_, escape_)) return step_kind::escaped;
+        const complex_type& z = orbit_.next();
+        if (E::norm_greater(z, escape_)) return step_kind::escaped;
         // Step 1 has no earlier step to beat.  The comparison is strict: a
         // step that only ties the nearest approach so far is no partial.
-        if (k_ == 1 || E::norm_less(z_, smallest_)) {
-            smallest_ = norm(z_);
+        if (k_ == 1 || E::norm_less(z, smallest_)) {
+            smallest_ = norm(z);
             return step_kind::partial;
         }
         return step_kind::ordinary;
     }
 
     std::int32_t step() const { return k_; }   // the last step made (0 before the first)
-    const complex_type& z() const { return z_; }  // z at that step
+    const complex_type& z() const { return orbit_.z(); }  // z at that step
 
 private:
-    complex_type c_;
-    complex_type z_;
+    direct_orbit<E> orbit_;
     real_type smallest_;  // |z|^2 at the last partial
     real_type escape_;
     std::int32_t k_ = 0;

@@ -58,6 +58,9 @@ struct low_traits<floatexp> {
     static floatexp huge() { return ldexp(floatexp(1.0L), std::int64_t{1} << 40); }
 };
 
+inline long double as_long_double(long double x) { return x; }
+inline long double as_long_double(const floatexp& x) { return x.to_long_double(); }
+
 // x * 2^k, exactly (while in range).
 inline long double scaled(long double x, int k) { return std::ldexp(x, k); }
 inline floatexp scaled(const floatexp& x, int k) { return ldexp(x, k); }
@@ -98,7 +101,7 @@ struct low_edition {
     static bool norm_greater(const complex_type& z, const real_type& b) { return norm(z) > b; }
     static bool norm_less(const complex_type& z, const real_type& b) { return norm(z) < b; }
 
-    static long double to_long_double(const real_type& x) { return static_cast<long double>(x); }
+    static long double to_long_double(const real_type& x) { return as_long_double(x); }
     static real_type epsilon() { return scaled(real_type(1.0L), -low_traits<T>::digits); }
 
     // long double reports overflow and invalid operations by its flags (the

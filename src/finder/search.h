@@ -32,15 +32,13 @@
 
 // Orbit steps walked for candidate periods unless told otherwise.
 constexpr std::int32_t default_max_period = 100000;
-// Orbit steps of the walk between two progress calls.
-constexpr std::int32_t walk_progress_interval = 1 << 12;
 
 struct search_options {
     // Orbit steps walked for candidate periods.
     std::int32_t max_period = default_max_period;
     // When positive: solve this period only.
     std::int32_t period = 0;
-    // Candidates solved at most.
+    // Candidates that find no new component, at most.
     int max_candidates = 32;
 };
 
@@ -50,6 +48,7 @@ struct search_progress {
     std::int32_t last_step = 0;   // the step limit of the walk
     int candidates = 0;           // candidates solved, the one running included
     std::int32_t solving = 0;     // period being solved or measured, 0 while walking
+    solve_phase phase;            // where the solve of `solving` is
 };
 
 // Told what the search does while it runs.  The default does nothing.
@@ -92,7 +91,7 @@ enum class search_end {
     inside,           // c lies inside a component found
     escaped,          // the orbit escaped at last_step
     step_limit,       // the walk reached max_period
-    candidate_limit,  // another partial came after max_candidates were solved
+    candidate_limit,  // another partial came after max_candidates found nothing new
     single_period,    // a period was given
 };
 
@@ -150,156 +149,104 @@ bool same_nucleus(const found_component<E>& known, std::int32_t q, const typenam
 }  // namespace search_detail
 
 template <class E>
-class component_search {
+std::int32_t period_of(const found_component<E>& c)
+{
+    return c.period;
+}
+
+// By period, lowest first; of one period, in the order found.
+template <class Component>
+void sort_by_period(std::vector<Component>& components)
+{
+    std::stable_sort(components.begin(), components.end(),
+                     [](const Component& a, const Component& b) { return period_of(a) < period_of(b); });
+}
+
+// One candidate period: Newton's method from the start point, the period
+// check at the center reached, the period confirmed, the component told
+// apart from those found before, and measured.  Written over an edition E
+// and a family (orbit.h) whose variable stands for the parameter: in E's own
+// arithmetic the variable is c itself, along perturbed orbits it is the
+// offset from the start point (perturbation.h), so that one evaluation
+// serves both.  `Rule` stops the solver's Newton steps and `CycleTest` ends
+// the interior test's.
+template <class E, class Family = direct_family<E>, class Rule = tolerance_rule<E>,
+          class CycleTest = absolute_cycle_test<E>>
+class candidate_evaluator {
 public:
     using complex_type = typename E::complex_type;
+    using component = found_component<E>;
 
-    component_search(const complex_type& c, const search_options& options, search_listener* listener)
-        : c_(c), options_(options), listener_(listener)
+    candidate_evaluator(const complex_type& start, Family family) : start_(start), family_(family)
     {
         static_assert(edition_search_ok<E>());
     }
 
-    search_result<E> run()
-    {
-        const bool single = options_.period > 0;
-        state_.last_step = single ? options_.period : options_.max_period;
-        walk(single);
-        if (single) {
-            result_.end = search_end::single_period;
-            solve_candidate(options_.period);
-        }
-        std::stable_sort(result_.components.begin(), result_.components.end(),
-                         [](const found_component<E>& a, const found_component<E>& b) {
-                             return a.period < b.period;
-                         });
-        return std::move(result_);
-    }
+    const std::vector<component>& components() const { return components_; }
+    std::vector<component>& components() { return components_; }
 
-private:
-    void walk(bool single)
-    {
-        const bool record = listener_ && listener_->wants_orbit();
-        orbit_partials<E> orbit(c_);
-        result_.end = search_end::step_limit;
-        while (orbit.step() < state_.last_step) {
-            const auto kind = orbit.next();
-            const std::int32_t k = orbit.step();
-            result_.last_step = k;
-            state_.step = k;
-            if (record) listener_->orbit_point(k, E::to_long_double(norm(orbit.z())));
-            if (k % walk_progress_interval == 0 && listener_) listener_->progress(state_);
-            if (kind == orbit_partials<E>::step_kind::escaped) {
-                result_.end = search_end::escaped;
-                return;
-            }
-            if (kind != orbit_partials<E>::step_kind::partial) continue;
-            result_.partials.push_back({k, E::to_long_double(norm(orbit.z()))});
-            if (single) continue;
-            if (state_.candidates == options_.max_candidates) {
-                result_.end = search_end::candidate_limit;
-                return;
-            }
-            if (solve_candidate(k)) {
-                result_.end = search_end::inside;
-                return;
-            }
-        }
-    }
-
-    // Solves, checks and measures one candidate; true when c lies inside
-    // the (new) component found.
-    bool solve_candidate(std::int32_t p)
-    {
-        ++state_.candidates;
-        state_.solving = p;
-        if (listener_) listener_->progress(state_);
-        candidate_record record{p, candidate_outcome::confirmed, 0, 0};
-        const bool inside = evaluate(record);
-        result_.candidates.push_back(record);
-        state_.solving = 0;
-        return inside;
-    }
-
-    bool evaluate(candidate_record& record)
+    // Evaluates record.period; true when the start point lies inside the
+    // (new) component found, which is then the last of components().
+    // `progress(const solve_phase&)` is called during long solves.
+    template <class Progress>
+    bool evaluate(candidate_record& record, Progress&& progress)
     {
         const std::int32_t p = record.period;
         E::clear_faults();
-        const auto solved = solve(p, c_);
+        const auto solved = solve(p, start_, progress);
         record.outcome = E::faults() ? candidate_outcome::fault : outcome_of(solved.outcome);
         if (record.outcome != candidate_outcome::confirmed) return false;
 
-        found_component<E> found;
+        component found;
         found.candidate = p;
         found.center = solved.center;
         found.newton_steps = solved.newton_steps;
         const complex_type& center = found.center;
         // The check cannot fault at a center the solver converged to (its
         // orbit is bounded); the test after the measures would see it.
-        const std::int32_t checked = check_period<E>(center);
+        const std::int32_t checked = check_period_at<E>(family_.at(center));
         record.checked_period = checked;
         if (checked == 0) {
             record.outcome = candidate_outcome::no_period;
             return false;
         }
-        found.period = confirmed_period(p, checked, center);
+        found.period = confirmed_period(p, checked, center, progress);
         record.found_period = found.period;
-        for (const auto& known : result_.components) {
+        for (const auto& known : components_) {
             if (search_detail::same_nucleus(known, found.period, center)) {
                 record.outcome = candidate_outcome::duplicate;
                 return false;
             }
         }
-
-        const std::int32_t q = found.period;
-        state_.solving = q;
-        found.size = size_estimate<E>(q, center);
-        found.cardioid = component_shape<E>(q, center).cardioid;
-        const auto domain = atom_domain_radius<E>(q, center);
-        found.domain_bounded = domain.bounded;
-        found.domain_radius = domain.radius;
-        const auto interior = interior_test<E>(q, c_);
-        found.multiplier_known = interior.converged;
-        found.multiplier = interior.multiplier;
-        found.contains_start = interior.inside;
-        found.distance = abs(c_ - center);
+        measure(found);
         if (E::faults()) {
             record.outcome = candidate_outcome::fault;
             return false;
         }
-        result_.components.push_back(found);
+        components_.push_back(found);
         return found.contains_start;
     }
 
-    // The period of the nucleus that the solve for p reached, the check
-    // having said q.  The check stops at the first step where z or the
-    // multiplier is merely small, and deep in a period-doubling cascade
-    // that can come before the period: at the period-4096 nucleus near
-    // -1.4011552, |z_2048|^2 is 1.8e-9, below its 1e-8.  The period divides
-    // p (z_p is 0 at the center), and a nucleus of period k is a root of
-    // z_k too, from which Newton's method for k does not move away.  So the
-    // period is the first divisor k of p from q on for which the solve for
-    // k from the center comes back to the same nucleus; p itself needs no
-    // solve.  For the usual q = p nothing runs.
-    std::int32_t confirmed_period(std::int32_t p, std::int32_t q, const complex_type& center)
+    // Size, shape, atom domain, the interior test at the start point and
+    // the distance to it, for a component whose period and center are set.
+    void measure(component& found) const
     {
-        for (const std::int32_t k : divisors_from(p, q)) {
-            if (k == p) break;
-            const auto again = solve(k, center);
-            if (again.outcome == solve_outcome::converged &&
-                search_detail::close_nuclei<E>(again.center, center, size_estimate<E>(k, center)))
-                return k;
-        }
-        return p;
+        const std::int32_t q = found.period;
+        const auto at = family_.at(found.center);
+        found.size = size_estimate_at<E>(q, at);
+        found.cardioid = component_shape_at<E>(q, at).cardioid;
+        const auto domain = atom_domain_radius_at<E>(q, at);
+        found.domain_bounded = domain.bounded;
+        found.domain_radius = domain.radius;
+        const auto interior = interior_test_at<E>(q, family_.at(start_), CycleTest{});
+        found.multiplier_known = interior.converged;
+        found.multiplier = interior.multiplier;
+        found.contains_start = interior.inside;
+        found.distance = abs(start_ - found.center);
     }
 
-    // The solver, with the progress of long solves passed on.
-    nucleus_result<complex_type> solve(std::int32_t p, const complex_type& from)
-    {
-        if (!listener_) return newton_nucleus<E>(p, from);
-        return newton_nucleus<E>(p, from, tolerance_rule<E>{},
-                                 [this](std::int32_t, std::int32_t) { listener_->progress(state_); });
-    }
+    const complex_type& start() const { return start_; }
+    const Family& family() const { return family_; }
 
     static candidate_outcome outcome_of(solve_outcome outcome)
     {
@@ -313,11 +260,162 @@ private:
         return candidate_outcome::confirmed;
     }
 
-    complex_type c_;
+private:
+    // The period of the nucleus that the solve for p reached, the check
+    // having said q.  The check stops at the first step where z or the
+    // multiplier is merely small, and deep in a period-doubling cascade
+    // that can come before the period: at the period-4096 nucleus near
+    // -1.4011552, |z_2048|^2 is 1.8e-9, below its 1e-8.  The period divides
+    // p (z_p is 0 at the center), and a nucleus of period k is a root of
+    // z_k too, from which Newton's method for k does not move away.  So the
+    // period is the first divisor k of p from q on for which the solve for
+    // k from the center comes back to the same nucleus; p itself needs no
+    // solve.  For the usual q = p nothing runs.
+    template <class Progress>
+    std::int32_t confirmed_period(std::int32_t p, std::int32_t q, const complex_type& center, Progress& progress)
+    {
+        for (const std::int32_t k : divisors_from(p, q)) {
+            if (k == p) break;
+            const auto again = solve(k, center, progress);
+            if (again.outcome == solve_outcome::converged &&
+                search_detail::close_nuclei<E>(again.center, center, size_estimate_at<E>(k, family_.at(center))))
+                return k;
+        }
+        return p;
+    }
+
+    template <class Progress>
+    nucleus_result<complex_type> solve(std::int32_t p, const complex_type& from, Progress& progress)
+    {
+        return newton_on<E>(p, from, family_, Rule{}, [&](std::int32_t n, std::int32_t) {
+            progress(solve_phase{solve_phase::kind::newton, 0, n + 1, p, 0});
+        });
+    }
+
+    complex_type start_;
+    Family family_;
+    std::vector<component> components_;
+};
+
+// The walk of the orbit of 0 at c, in the arithmetic of the edition W, and
+// each partial handed to an evaluator as a candidate (candidate_evaluator, or
+// one that builds on it).  The evaluator gives:
+//   component                the type of what it finds;
+//   components()             what it found, in the order found;
+//   evaluate(record, progress)  the candidate record.period, true when c lies
+//                            inside the new component;
+//   walked(k, z)             each step of the walk, z = z_k in W;
+//   prepare(p)               before a given period p is evaluated without a
+//                            walk as far as p.
+// A candidate that finds no new component counts against the limit on
+// candidates; one that finds a new component does not, so that a start point
+// behind any number of islands (near an antenna every island is a partial)
+// still reaches its own component.
+template <class W, class Evaluator>
+class component_search {
+public:
+    using walk_complex = typename W::complex_type;
+    using component = typename Evaluator::component;
+
+    component_search(const walk_complex& c, Evaluator& evaluator, const search_options& options,
+                     search_listener* listener)
+        : c_(c), evaluator_(evaluator), options_(options), listener_(listener)
+    {
+        static_assert(edition_search_ok<W>());
+    }
+
+    struct outcome {
+        std::vector<candidate_record> candidates;  // in the order solved
+        std::vector<partial_point> partials;       // of the orbit walked
+        search_end end = search_end::step_limit;
+        std::int32_t last_step = 0;                // the last orbit step made
+    };
+
+    outcome run()
+    {
+        const bool single = options_.period > 0;
+        state_.last_step = single ? options_.period : options_.max_period;
+        // Given a period, the orbit is only walked for the picture.
+        const bool walk_it = !single || (listener_ && listener_->wants_orbit());
+        if (walk_it) walk(single);
+        if (single) {
+            result_.end = search_end::single_period;
+            if (!walk_it) evaluator_.prepare(options_.period);
+            evaluate(options_.period);
+        }
+        return std::move(result_);
+    }
+
+private:
+    void walk(bool single)
+    {
+        const bool record = listener_ && listener_->wants_orbit();
+        orbit_partials<W> orbit(c_);
+        result_.end = search_end::step_limit;
+        while (orbit.step() < state_.last_step) {
+            const auto kind = orbit.next();
+            const std::int32_t k = orbit.step();
+            result_.last_step = k;
+            state_.step = k;
+            evaluator_.walked(k, orbit.z());
+            if (record) listener_->orbit_point(k, W::to_long_double(norm(orbit.z())));
+            if ((k & (walk_progress_interval - 1)) == 0 && listener_) listener_->progress(state_);
+            if (kind == orbit_partials<W>::step_kind::escaped) {
+                result_.end = search_end::escaped;
+                return;
+            }
+            if (kind != orbit_partials<W>::step_kind::partial) continue;
+            result_.partials.push_back({k, W::to_long_double(norm(orbit.z()))});
+            if (single) continue;
+            if (fruitless_ == options_.max_candidates) {
+                result_.end = search_end::candidate_limit;
+                return;
+            }
+            if (evaluate(k)) {
+                result_.end = search_end::inside;
+                return;
+            }
+        }
+    }
+
+    bool evaluate(std::int32_t p)
+    {
+        ++state_.candidates;
+        state_.solving = p;
+        if (listener_) listener_->progress(state_);
+        candidate_record record{p, candidate_outcome::confirmed, 0, 0};
+        const auto found_before = evaluator_.components().size();
+        const bool inside = evaluator_.evaluate(record, [this](const solve_phase& phase) {
+            state_.phase = phase;
+            if (listener_) listener_->progress(state_);
+        });
+        state_.phase = solve_phase{};
+        if (evaluator_.components().size() == found_before) ++fruitless_;
+        result_.candidates.push_back(record);
+        state_.solving = 0;
+        return inside;
+    }
+
+    // Walked steps between two progress calls.
+    static constexpr std::int32_t walk_progress_interval = 1 << 12;
+
+    walk_complex c_;
+    Evaluator& evaluator_;
     search_options options_;
     search_listener* listener_;
     search_progress state_;
-    search_result<E> result_;
+    outcome result_;
+    int fruitless_ = 0;
+};
+
+// The evaluator of find_components: the candidates solved from c in E's own
+// arithmetic.
+template <class E>
+class direct_evaluator : public candidate_evaluator<E> {
+public:
+    explicit direct_evaluator(const typename E::complex_type& c) : candidate_evaluator<E>(c, direct_family<E>{}) {}
+    void walked(std::int32_t, const typename E::complex_type&) {}
+    void prepare(std::int32_t) {}
 };
 
 // The library entry: the search from c with these options.
@@ -325,7 +423,16 @@ template <class E>
 search_result<E> find_components(const typename E::complex_type& c, const search_options& options = {},
                                  search_listener* listener = nullptr)
 {
-    return component_search<E>(c, options, listener).run();
+    direct_evaluator<E> evaluator(c);
+    auto walked = component_search<E, direct_evaluator<E>>(c, evaluator, options, listener).run();
+    search_result<E> result;
+    result.components = std::move(evaluator.components());
+    sort_by_period(result.components);
+    result.candidates = std::move(walked.candidates);
+    result.partials = std::move(walked.partials);
+    result.end = walked.end;
+    result.last_step = walked.last_step;
+    return result;
 }
 
 #endif

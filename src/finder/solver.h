@@ -44,6 +44,48 @@ struct tolerance_rule {
     }
 };
 
+// The rule of nucleus-find in an edition of fixed precision: the tolerance
+// first, as the interactive programs have it, so that every center those
+// reach comes out with their bits; and where the precision cannot reach the
+// tolerance, an end that says so (precision_limit) instead of running out
+// of steps: when the steps stop shrinking within 2^24 units of the last
+// place of w (Newton's method is at the rounding noise of the orbit), or as
+// soon as the derivative tells of a component too small for the precision
+// (its size is about 1/|dz/dc|^2, and its center wants some 64 bits below
+// it).
+template <class E>
+struct precision_aware_rule {
+    using complex_type = typename E::complex_type;
+    using real_type = typename E::real_type;
+    long double last_step = -1.0L;
+
+    newton_verdict operator()(std::int32_t, const complex_type& z, const complex_type& d, const complex_type& q,
+                              const complex_type& w)
+    {
+        if (abs(z) < real_type(E::tolerance)) return newton_verdict::converged;
+        const long double eps = E::to_long_double(E::epsilon());
+        const long double step = E::to_long_double(abs(q));
+        const long double derivative = E::to_long_double(abs(d));
+        const bool stalled =
+            last_step >= 0.0L && step > last_step / 16 && step <= E::to_long_double(abs(w)) * eps * 0x1p24L;
+        last_step = step;
+        const bool too_small = derivative * derivative * 0x1p64L * eps > 1.0L;
+        return stalled || too_small ? newton_verdict::stalled : newton_verdict::go_on;
+    }
+};
+
+// Where a long solve is, for a progress display: making a full-precision
+// reference orbit (step `step` of `of`, at `bits`), or at Newton step `step`
+// of a round; `round` counts the full-precision orbits of a deep solve.
+struct solve_phase {
+    enum class kind { newton, reference };
+    kind what = kind::newton;
+    int round = 0;
+    std::int32_t step = 0;
+    std::int32_t of = 0;
+    long bits = 0;
+};
+
 // A progress callable that is never called.
 struct no_progress {
     void operator()(std::int32_t, std::int32_t) const {}

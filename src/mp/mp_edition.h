@@ -23,6 +23,8 @@ struct mp_edition {
     using complex_type = mpcomplex;
     using real_type = mpreal;
 
+    static constexpr long precision_bits = mpreal::precision;
+
     static constexpr std::int32_t rows_per_page = 45;
     static constexpr std::int32_t page_limit = 2222;
 

@@ -363,18 +363,33 @@ TYPED_TEST(Search, EndsOfTheWalk)
         EXPECT_EQ(periods_of(r.candidates), (std::vector<std::int32_t>{1, 2, 3, 8, 11, 19, 38}));
     }
     {
-        SCOPED_TRACE("the candidate limit: the fourth partial, at step 8, is not solved");
+        // At -2 + 10^-10 every step is a partial for a long while, and the
+        // first candidates each find a new island near -2 (sizes about
+        // 16^-q); the candidate limit counts only the candidates that find
+        // nothing new, so a limit of one lets all those islands be found and
+        // stops the walk at the partial after the first fruitless one.
+        SCOPED_TRACE("the candidate limit counts the candidates that find nothing new");
         search_options o;
-        o.max_candidates = 3;
-        const auto r = find_components<E>(c304, o);
+        o.max_candidates = 1;
+        const auto c = complex_from<E>("-1.9999999999", "0");
+        const auto all = find_components<E>(c);
+        ASSERT_GE(all.candidates.size(), 3u);
+        const auto r = find_components<E>(c, o);
         EXPECT_EQ(r.end, search_end::candidate_limit);
-        EXPECT_EQ(r.last_step, 8);
-        EXPECT_EQ(periods_of(r.candidates), (std::vector<std::int32_t>{1, 2, 3}));
+        std::size_t fruitful = 0;
+        while (fruitful < all.candidates.size() && all.candidates[fruitful].outcome == candidate_outcome::confirmed)
+            ++fruitful;
+        ASSERT_LT(fruitful, all.candidates.size());
+        EXPECT_EQ(r.components.size(), fruitful);
+        EXPECT_EQ(r.candidates.size(), fruitful + 1);
+        // The search stops at the next partial.
+        EXPECT_EQ(r.last_step, all.partials[fruitful + 1].step);
     }
 }
 
 // Given a period, the search solves it alone, with the solver's very bits,
-// and walks the orbit up to it for the picture.
+// and walks no orbit (a listener that wants the orbit for a picture gets
+// the walk up to the period, below).
 TYPED_TEST(Search, GivenPeriodGivesTheSolversBits)
 {
     using E = TypeParam;
@@ -392,8 +407,8 @@ TYPED_TEST(Search, GivenPeriodGivesTheSolversBits)
         EXPECT_EQ(r.components[0].newton_steps, counting<E>::orbit_steps / ex.period);
         EXPECT_EQ(r.end, search_end::single_period);
         EXPECT_EQ(periods_of(r.candidates), std::vector<std::int32_t>{ex.period});
-        // -0.125 + 1.25i escapes at step 3, the other start points walk to p.
-        EXPECT_EQ(r.last_step, ex.period == 4 ? 3 : ex.period);
+        EXPECT_EQ(r.last_step, 0);
+        EXPECT_TRUE(r.partials.empty());
     }
 }
 
@@ -490,6 +505,20 @@ TYPED_TEST(Search, ListenerSeesTheWalk)
     EXPECT_EQ(r.partials[1].norm_z, 0.0L);
     // One progress call as each candidate starts.
     EXPECT_EQ(l.solving, (std::vector<std::int32_t>{1, 2}));
+
+    // Given a period, the walk is made for a listener that wants the orbit
+    // (for the picture), up to the period or the escape.
+    for (const auto& ex : example_centers) {
+        recording_listener given;
+        search_options o;
+        o.period = ex.period;
+        const auto g = find_components<E>(complex_from<E>(ex.start_re, ex.start_im), o, &given);
+        // -0.125 + 1.25i escapes at step 3, the other start points walk to p.
+        const std::int32_t walked = ex.period == 4 ? 3 : ex.period;
+        EXPECT_EQ(g.last_step, walked);
+        EXPECT_EQ(given.steps.size(), static_cast<std::size_t>(walked));
+        EXPECT_EQ(periods_of(g.components), std::vector<std::int32_t>{ex.period});
+    }
 }
 
 // A search keeps its state to itself: searches running at once in several

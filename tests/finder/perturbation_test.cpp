@@ -198,7 +198,7 @@ TYPED_TEST(Perturbed, DeepSolveAgreesWithThePlainReference)
         deep_options options;
         options.min_bits = bits;
         const auto solved = deep_solve<T>(static_cast<std::int32_t>(x.period), c, lowcomplex<T>{}, nullptr,
-                                          options, [](const deep_phase&) {});
+                                          options, [](const solve_phase&) {});
         ASSERT_EQ(solved.outcome, solve_outcome::converged);
         EXPECT_EQ(solved.rounds, x.rounds);
         EXPECT_GE(solved.bits, static_cast<mpfr_prec_t>(-log2_size) + 64);

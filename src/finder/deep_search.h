@@ -1,0 +1,324 @@
+// The search of nucleus-find at any depth: the components on the way to c,
+// each with a center good to every digit that its size calls for.
+//
+// Two ways to evaluate the candidates, chosen by the precision the start
+// point's own digits need:
+//   - up to the kit's 176 bits (kit_evaluator): every candidate is solved
+//     from c in the kit, as the multi-precision program solves it, so its
+//     center has that program's bits; a component smaller than the kit
+//     resolves (its center wants more than 176 bits), and a candidate whose
+//     solve stalls at the kit's precision, go on to the deep solve;
+//   - beyond (deep_evaluator): the orbit of c is walked in full precision
+//     and kept in the low type T, and every candidate is solved, checked and
+//     measured along orbits perturbed from it (perturbation.h), which costs
+//     a pass in T per Newton step, not one in full precision; only the
+//     components found are then solved to their digits by deep_solve from
+//     the offset found, one or two full-precision orbits each.
+// Either way a component found by the deep solve is measured along the
+// orbit of its own center, and whether c lies inside it along the orbit of
+// c.
+#ifndef FINDER_DEEP_SEARCH_H
+#define FINDER_DEEP_SEARCH_H
+
+#include <mpfr.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "big_edition.h"
+#include "bigreal.h"
+#include "deep_solve.h"
+#include "perturbation.h"
+#include "search.h"
+
+// A component as nucleus-find reports it, whichever way it was found: its
+// measures in the low type, with its center as the offset from c, and the
+// center itself in full precision.
+template <class T>
+struct deep_component {
+    using low = low_edition<T>;
+    found_component<low> found;
+    bigcomplex center;         // at `bits`
+    mpfr_prec_t bits = 0;      // the working precision of the center
+    int reference_orbits = 0;  // full-precision orbits of its deep solve (0 for the kit's)
+    bool kit = false;          // solved in the kit from c, with its bits
+
+    std::int32_t period() const { return found.period; }
+};
+
+template <class T>
+std::int32_t period_of(const deep_component<T>& c)
+{
+    return c.found.period;
+}
+
+struct deep_search_options {
+    // The precision of the start point's digits (at least the kit's).
+    mpfr_prec_t start_bits = 176;
+    // When positive: every full-precision computation at exactly these bits.
+    mpfr_prec_t forced_bits = 0;
+    // The walk keeps at most this many steps of c's orbit as the reference
+    // of the candidates (2^21 steps are 64 MiB in long double); a longer
+    // candidate gets an orbit of its own.
+    std::size_t reference_cap = std::size_t{1} << 21;
+};
+
+namespace deep_search_detail {
+
+template <class T>
+using low_evaluator =
+    candidate_evaluator<low_edition<T>, perturbed_family<T>, low_newton_rule<T>, low_cycle_test<T>>;
+
+// The big value of a kit value, exactly.
+template <class C>
+bigcomplex big_of(const C& z)
+{
+    bigreal_precision at(mpfr_get_prec(z.re().get_mpfr()));
+    return bigcomplex(bigreal(z.re().get_mpfr()), bigreal(z.im().get_mpfr()));
+}
+
+// What candidates of c share: c in full precision, the orbit of c in T
+// (the reference of every perturbed orbit), and the evaluation along it.
+template <class T>
+class perturbed_candidates {
+public:
+    perturbed_candidates(const bigcomplex& c, const deep_search_options& options)
+        : c_(c), options_(options), reference_(1), low_(lowcomplex<T>{}, perturbed_family<T>{&reference_, &exhausted_})
+    {
+    }
+
+    const bigcomplex& c() const { return c_; }
+    const deep_search_options& options() const { return options_; }
+    reference_orbit<T>& reference() { return reference_; }
+    low_evaluator<T>& low() { return low_; }
+    bool exhausted() const { return exhausted_; }
+    void clear_exhausted() { exhausted_ = false; }
+
+    // Keeps step k of the walk, z_k in any full-precision edition.
+    template <class C>
+    void walked(std::int32_t k, const C& z)
+    {
+        if (reference_.size() == static_cast<std::size_t>(k) && reference_.size() < options_.reference_cap)
+            reference_.push_back(to_low<T>(z));
+    }
+
+    // Makes the reference reach step p (a given period without a walk, or
+    // a candidate beyond the walk's cap).
+    template <class Progress>
+    void reach(std::int32_t p, Progress& progress)
+    {
+        if (reference_.size() > static_cast<std::size_t>(p)) return;
+        const mpfr_prec_t bits = options_.forced_bits > 0 ? options_.forced_bits : options_.start_bits;
+        bigreal_precision at(bits);
+        const bigcomplex c(bigreal(c_.re().get_mpfr()), bigreal(c_.im().get_mpfr()));
+        solve_phase phase{solve_phase::kind::reference, 1, 0, p, bits};
+        reference_ = make_reference<T, big_edition>(c, p, [&](std::int32_t k) {
+            phase.step = k;
+            progress(phase);
+        });
+    }
+
+    // The deep solve of a component that the perturbed evaluation found
+    // (its center the offset from c), and its measures along the orbit of
+    // the center found; false when the solve does not get there (the
+    // record then says why).
+    template <class Progress>
+    bool solve_deep(const found_component<low_edition<T>>& from, candidate_record& record,
+                    deep_component<T>& out, Progress& progress)
+    {
+        using low = low_edition<T>;
+        const std::int32_t q = from.period;
+        const mpfr_prec_t wanted = needed_bits(log2_magnitude(magnitude(from.size)), q);
+        const bool forced = options_.forced_bits > 0;
+        const mpfr_prec_t bits = forced ? options_.forced_bits : std::max<mpfr_prec_t>(176, wanted);
+        deep_options o;
+        o.min_bits = bits;
+        o.fixed_bits = forced;
+        const bigcomplex start = offset_point(c_, from.center, bits);
+        auto solved = deep_solve<T>(q, start, lowcomplex<T>{}, nullptr, o, progress);
+        if (solved.outcome != solve_outcome::converged) {
+            record.outcome = low_evaluator<T>::outcome_of(solved.outcome);
+            return false;
+        }
+        out.found = from;
+        out.found.newton_steps += solved.newton_steps;
+        out.found.center = low_difference<T>(solved.center, c_);
+        // The measures of the center along its own orbit; whether c lies
+        // inside was told along the orbit of c, and stays.
+        const perturbed_parameter<T> at{&solved.reference, solved.delta, nullptr};
+        out.found.size = size_estimate_at<low>(q, at);
+        out.found.cardioid = component_shape_at<low>(q, at).cardioid;
+        const auto domain = atom_domain_radius_at<low>(q, at);
+        out.found.domain_bounded = domain.bounded;
+        out.found.domain_radius = domain.radius;
+        out.found.distance = abs(out.found.center);
+        out.center = std::move(solved.center);
+        out.bits = solved.bits;
+        out.reference_orbits = solved.rounds;
+        out.kit = false;
+        return true;
+    }
+
+    // Whether a nucleus of period q at the offset `center` was found before.
+    bool seen(const std::vector<deep_component<T>>& known, std::int32_t q, const lowcomplex<T>& center) const
+    {
+        for (const auto& k : known)
+            if (search_detail::same_nucleus(k.found, q, center)) return true;
+        return false;
+    }
+
+private:
+    bigcomplex c_;
+    deep_search_options options_;
+    reference_orbit<T> reference_;
+    bool exhausted_ = false;
+    low_evaluator<T> low_;
+};
+
+}  // namespace deep_search_detail
+
+// The candidates of a start point whose digits need no more than the kit's
+// precision K (the 176-bit edition): solved from c in K, on to the deep
+// solve where K cannot resolve them.
+template <class K, class T>
+class kit_evaluator {
+public:
+    using component = deep_component<T>;
+    using kit_complex = typename K::complex_type;
+
+    kit_evaluator(const kit_complex& c, const deep_search_options& options)
+        : kit_(c, direct_family<K>{}), shared_(deep_search_detail::big_of(c), options)
+    {
+    }
+
+    const std::vector<component>& components() const { return components_; }
+    std::vector<component>& components() { return components_; }
+
+    void walked(std::int32_t k, const kit_complex& z) { shared_.walked(k, z); }
+    void prepare(std::int32_t) {}
+
+    template <class Progress>
+    bool evaluate(candidate_record& record, Progress&& progress)
+    {
+        const bool inside = kit_.evaluate(record, progress);
+        if (record.outcome == candidate_outcome::confirmed) {
+            const auto& f = kit_.components().back();
+            component out;
+            out.found = low_of(f);
+            const mpfr_prec_t wanted =
+                needed_bits(log2_magnitude(magnitude(out.found.size)), f.period);
+            if (wanted <= K::precision_bits) {
+                out.center = deep_search_detail::big_of(f.center);
+                out.bits = K::precision_bits;
+                out.kit = true;
+                components_.push_back(std::move(out));
+                return inside;
+            }
+            // The kit found it, but cannot give its center every digit.
+            if (!shared_.solve_deep(out.found, record, out, progress)) {
+                kit_.components().pop_back();
+                return false;
+            }
+            components_.push_back(std::move(out));
+            return inside;
+        }
+        if (record.outcome != candidate_outcome::precision_limit) return false;
+        // The kit's precision cannot get to this nucleus: along perturbed
+        // orbits of c instead, which keep the offsets' own digits.
+        shared_.reach(record.period, progress);
+        auto& low = shared_.low();
+        candidate_record again{record.period, candidate_outcome::confirmed, 0, 0};
+        const bool low_inside = low.evaluate(again, progress);
+        record = again;
+        if (again.outcome != candidate_outcome::confirmed) return false;
+        const auto found = low.components().back();
+        if (shared_.seen(components_, found.period, found.center)) {
+            record.outcome = candidate_outcome::duplicate;
+            return false;
+        }
+        component out;
+        if (!shared_.solve_deep(found, record, out, progress)) {
+            low.components().pop_back();
+            return false;
+        }
+        components_.push_back(std::move(out));
+        return low_inside;
+    }
+
+private:
+    // A component of the kit in the low type, its center as the offset
+    // from c.
+    found_component<low_edition<T>> low_of(const found_component<K>& f) const
+    {
+        found_component<low_edition<T>> out;
+        out.period = f.period;
+        out.candidate = f.candidate;
+        out.newton_steps = f.newton_steps;
+        out.center = low_difference<T>(deep_search_detail::big_of(f.center), shared_.c());
+        out.size = to_low<T>(f.size);
+        out.cardioid = f.cardioid;
+        out.domain_bounded = f.domain_bounded;
+        out.domain_radius = low_from_mpfr<T>(f.domain_radius.get_mpfr());
+        out.multiplier_known = f.multiplier_known;
+        out.multiplier = low_from_mpfr<T>(f.multiplier.get_mpfr());
+        out.contains_start = f.contains_start;
+        out.distance = low_from_mpfr<T>(f.distance.get_mpfr());
+        return out;
+    }
+
+    candidate_evaluator<K, direct_family<K>, precision_aware_rule<K>> kit_;
+    deep_search_detail::perturbed_candidates<T> shared_;
+    std::vector<component> components_;
+};
+
+// The candidates of a start point whose digits need more than the kit's
+// precision: along perturbed orbits of c, walked in full precision; each
+// component found is then solved to its digits.
+template <class T>
+class deep_evaluator {
+public:
+    using component = deep_component<T>;
+
+    deep_evaluator(const bigcomplex& c, const deep_search_options& options) : shared_(c, options) {}
+
+    const std::vector<component>& components() const { return components_; }
+    std::vector<component>& components() { return components_; }
+
+    void walked(std::int32_t k, const bigcomplex& z) { shared_.walked(k, z); }
+    // Given a period, the orbit of c is made for it (the first round of
+    // its deep solve).
+    void prepare(std::int32_t p)
+    {
+        no_phase none;
+        shared_.reach(p, none);
+    }
+
+    template <class Progress>
+    bool evaluate(candidate_record& record, Progress&& progress)
+    {
+        // A candidate beyond the orbit kept gets an orbit of its own.
+        shared_.reach(record.period, progress);
+        auto& low = shared_.low();
+        const bool inside = low.evaluate(record, progress);
+        if (record.outcome != candidate_outcome::confirmed) return false;
+        const auto found = low.components().back();
+        component out;
+        if (!shared_.solve_deep(found, record, out, progress)) {
+            low.components().pop_back();
+            return false;
+        }
+        components_.push_back(std::move(out));
+        return inside;
+    }
+
+private:
+    struct no_phase {
+        void operator()(const solve_phase&) const {}
+    };
+
+    deep_search_detail::perturbed_candidates<T> shared_;
+    std::vector<component> components_;
+};
+
+#endif

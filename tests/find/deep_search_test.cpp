@@ -1,0 +1,139 @@
+// The search of nucleus-find at any depth.  At shallow start points it must
+// be the kit's search, component for component and bit for bit; where the
+// kit cannot resolve a component it must go on to the deep solve and reach
+// the center that an independent plain Newton on MPFR at twice the bits
+// finds (mpfr_reference.h); from a start point whose digits need more than
+// the kit, it must find every component on the way and the one holding c.
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "deep_search.h"
+#include "finder_test_support.h"
+#include "mpfr_reference.h"
+
+namespace {
+
+using T = long double;
+
+template <class Evaluator, class W>
+typename component_search<W, Evaluator>::outcome search(const typename W::complex_type& c, Evaluator& e,
+                                                        search_options o = {})
+{
+    return component_search<W, Evaluator>(c, e, o, nullptr).run();
+}
+
+// The README's start points: the same components as the kit's own search,
+// each center with the kit's bits.
+TEST(DeepSearch, ShallowStartPointsGiveTheKitsSearch)
+{
+    for (const auto& ex : example_centers) {
+        if (ex.period == 4) continue;
+        SCOPED_TRACE(ex.period);
+        const mpcomplex c = complex_from<mp_edition>(ex.start_re, ex.start_im);
+        const auto kit = find_components<mp_edition>(c);
+        kit_evaluator<mp_edition, T> evaluator(c, deep_search_options{});
+        const auto walked = search<kit_evaluator<mp_edition, T>, mp_edition>(c, evaluator);
+        EXPECT_EQ(walked.end, kit.end);
+        EXPECT_EQ(walked.last_step, kit.last_step);
+        auto found = evaluator.components();
+        sort_by_period(found);
+        ASSERT_EQ(found.size(), kit.components.size());
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            const auto& a = found[i];
+            const auto& b = kit.components[i];
+            EXPECT_EQ(a.period(), b.period);
+            EXPECT_TRUE(a.kit);
+            EXPECT_EQ(a.bits, 176);
+            EXPECT_TRUE(mpfr_equal_p(a.center.re().get_mpfr(), b.center.re().get_mpfr()));
+            EXPECT_TRUE(mpfr_equal_p(a.center.im().get_mpfr(), b.center.im().get_mpfr()));
+            EXPECT_EQ(a.found.newton_steps, b.newton_steps);
+            EXPECT_EQ(a.found.contains_start, b.contains_start);
+            EXPECT_EQ(a.found.distance, mp_edition::to_long_double(b.distance));
+        }
+    }
+}
+
+// At -2 + 10^-20 the partials are the real islands near -2, of size about
+// 16^-q: from period 25 on the kit's solve cannot reach its tolerance
+// (|z_p| stays above 1e-39 at the best 176-bit value), and from period 29
+// on the center wants more than 176 bits; both go on to the deep solve.
+TEST(DeepSearch, IslandsBeyondTheKitGoDeep)
+{
+    const mpcomplex c = complex_from<mp_edition>("-1.99999999999999999999", "0");
+    kit_evaluator<mp_edition, T> evaluator(c, deep_search_options{});
+    search<kit_evaluator<mp_edition, T>, mp_edition>(c, evaluator);
+    const auto& found = evaluator.components();
+    ASSERT_GE(found.size(), 35u);
+    for (std::int32_t q = 1; q <= 35; ++q) {
+        SCOPED_TRACE(q);
+        const auto& f = found[static_cast<std::size_t>(q - 1)];
+        ASSERT_EQ(f.period(), q);
+        EXPECT_EQ(f.kit, q <= 24);
+        if (q <= 24) continue;
+        // The island's nucleus from -2, independently, at twice the bits.
+        mpfr_pair nucleus("-2", "0", 2 * f.bits);
+        ASSERT_GT(reference_nucleus(nucleus, q), 0);
+        const double log2_size = reference_log2_size(nucleus, q);
+        EXPECT_GE(f.bits, static_cast<mpfr_prec_t>(-log2_size) + 64);
+        bigreal_precision at(2 * f.bits);
+        const bigcomplex want(bigreal(nucleus.re), bigreal(nucleus.im));
+        EXPECT_LT(log2_magnitude(magnitude(low_difference<T>(f.center, want))), log2_size - 64);
+    }
+}
+
+// A start point inside the real island of period 250 near -2 (size about
+// 1e-299), given with the digits that takes: every island of periods 1 to
+// 249 is on the way, and the search ends inside the 250th; its center
+// agrees with the independent reference far below its size.
+TEST(DeepSearch, DeepStartPointFindsItsComponent)
+{
+    const long q = 250;
+    const mpfr_prec_t bits = 4 * q + 128;
+    mpfr_pair nucleus("-2", "0", 2 * bits);
+    ASSERT_GT(reference_nucleus(nucleus, q), 0);
+    const double log2_size = reference_log2_size(nucleus, q);
+    mpfr_pair start(bits);
+    mpfr_set_d(start.re, 0.1 * std::cos(0.3), MPFR_RNDN);
+    mpfr_mul_2si(start.re, start.re, static_cast<long>(log2_size), MPFR_RNDN);
+    mpfr_add(start.re, start.re, nucleus.re, MPFR_RNDN);
+    mpfr_set_d(start.im, 0.1 * std::sin(0.3), MPFR_RNDN);
+    mpfr_mul_2si(start.im, start.im, static_cast<long>(log2_size), MPFR_RNDN);
+    bigreal_precision at(bits);
+    const bigcomplex c(bigreal(start.re), bigreal(start.im));
+    deep_search_options options;
+    options.start_bits = bits;
+
+    deep_evaluator<T> evaluator(c, options);
+    const auto walked = search<deep_evaluator<T>, big_edition>(c, evaluator);
+    EXPECT_EQ(walked.end, search_end::inside);
+    const auto& found = evaluator.components();
+    ASSERT_EQ(found.size(), 250u);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].period(), static_cast<std::int32_t>(i + 1));
+        EXPECT_EQ(found[i].found.contains_start, i + 1 == 250);
+    }
+    const auto& last = found.back();
+    EXPECT_GE(last.bits, static_cast<mpfr_prec_t>(-log2_size) + 64);
+    bigreal_precision wide(2 * bits);
+    const bigcomplex want(bigreal(nucleus.re), bigreal(nucleus.im));
+    EXPECT_LT(log2_magnitude(magnitude(low_difference<T>(last.center, want))), log2_size - 64);
+
+    // Given the period, the solve alone: two full-precision orbits, the
+    // first of them c's own.
+    deep_evaluator<T> given(c, options);
+    search_options o;
+    o.period = 250;
+    const auto single = search<deep_evaluator<T>, big_edition>(c, given, o);
+    EXPECT_EQ(single.end, search_end::single_period);
+    ASSERT_EQ(given.components().size(), 1u);
+    EXPECT_TRUE(given.components()[0].found.contains_start);
+    EXPECT_EQ(given.components()[0].reference_orbits, 1);
+    EXPECT_LT(log2_magnitude(magnitude(low_difference<T>(given.components()[0].center, want))), log2_size - 64);
+}
+
+}  // namespace
