@@ -58,7 +58,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 # Without this CPack would put its own generic template text into the
 # package's long description.
 set(CPACK_PACKAGE_DESCRIPTION [[
-Two console programs that show the orbit of 0 under z -> z^2 + c page by
+Three console programs for the hyperbolic components of the Mandelbrot set.
+nucleus-ld and nucleus-mp show the orbit of 0 under z -> z^2 + c page by
 page for a start point c, let the user read off the period of the
 hyperbolic component near c, then compute the center of that component
 with Newton's method and check the period there.

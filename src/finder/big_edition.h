@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "bigreal.h"
+#include "thresholds.h"
 
 struct big_edition {
     using real_type = bigreal;
@@ -31,9 +32,9 @@ struct big_edition {
     static void report_out_of_steps() {}
 
     static constexpr std::int32_t check_steps = 1000000;
-    static constexpr long double escape_bound = 4.0f;
-    static constexpr long double multiplier_threshold = 1e-3;
-    static constexpr long double orbit_threshold = 1e-8;
+    static constexpr long double escape_bound = thresholds::escape_bound;
+    static constexpr long double multiplier_threshold = thresholds::multiplier_threshold;
+    static constexpr long double orbit_threshold = thresholds::orbit_threshold;
 
     static complex_type twice(const complex_type& z) { return ::twice(z); }
     static bool norm_greater(const complex_type& z, const real_type& b) { return norm(z) > b; }

@@ -76,28 +76,36 @@
 //                  end the program from then on (the long-double edition
 //                  turns its divide hook into one that only records), so
 //                  the search runs to its end whatever a candidate does.
+//
+// Output of nucleus-find (find_output.h):
+//   center_text(x) a coordinate of a center as a std::string, every digit
+//                  that the edition's own report shows of it.
 #ifndef FINDER_EDITION_H
 #define FINDER_EDITION_H
 
 #include <cstdint>
 #include <iterator>
+#include <string>
 #include <type_traits>
 #include <utility>
 
 namespace edition_detail {
 
-template <class, class = void>
-struct has_numbers : std::false_type {};
+// is_detected<Op, T...>: whether Op<T...> is well formed.  Each part of the
+// contract below is one such Op, an alias that names what the part asks for.
+template <class, template <class...> class Op, class... T>
+struct detector : std::false_type {};
+template <template <class...> class Op, class... T>
+struct detector<std::void_t<Op<T...>>, Op, T...> : std::true_type {};
+template <template <class...> class Op, class... T>
+constexpr bool is_detected = detector<void, Op, T...>::value;
+
 template <class E>
-struct has_numbers<E, std::void_t<typename E::real_type, typename E::complex_type>> : std::true_type {};
+using numbers = std::void_t<typename E::real_type, typename E::complex_type>;
 
 template <class T>
 using real_ops = decltype(T(0.0L), std::declval<const T&>() < std::declval<const T&>(),
                           std::declval<const T&>() > std::declval<const T&>());
-template <class, class = void>
-struct has_real_ops : std::false_type {};
-template <class T>
-struct has_real_ops<T, std::void_t<real_ops<T>>> : std::true_type {};
 
 template <class C, class R>
 using complex_ops =
@@ -108,10 +116,6 @@ using complex_ops =
              std::declval<C&>() *= std::declval<const C&>(),
              std::declval<C&>() -= std::declval<const C&>(),
              std::declval<const C&>() == std::declval<const C&>());
-template <class, class, class = void>
-struct has_complex_ops : std::false_type {};
-template <class C, class R>
-struct has_complex_ops<C, R, std::void_t<complex_ops<C, R>>> : std::true_type {};
 
 template <class C, class R>
 using complex_functions =
@@ -119,10 +123,6 @@ using complex_functions =
                      std::is_convertible_v<decltype(abs(std::declval<const C&>())), R> &&
                      std::is_convertible_v<decltype(real(std::declval<const C&>())), R> &&
                      std::is_convertible_v<decltype(imag(std::declval<const C&>())), R>>;
-template <class, class, class = void>
-struct has_complex_functions : std::false_type {};
-template <class C, class R>
-struct has_complex_functions<C, R, std::void_t<complex_functions<C, R>>> : std::true_type {};
 
 template <class E>
 using number_members =
@@ -134,10 +134,6 @@ using number_members =
                      std::is_same_v<decltype(E::norm_less(std::declval<const typename E::complex_type&>(),
                                                           std::declval<const typename E::real_type&>())),
                                     bool>>;
-template <class, class = void>
-struct has_number_members : std::false_type {};
-template <class E>
-struct has_number_members<E, std::void_t<number_members<E>>> : std::true_type {};
 
 template <class T>
 constexpr bool is_int32_constant = std::is_same_v<std::remove_cv_t<T>, std::int32_t>;
@@ -152,29 +148,17 @@ using pager_members = std::enable_if_t<
              E::write_row(std::int32_t{}, std::declval<const typename E::complex_type&>(),
                           std::declval<const typename E::real_type&>()),
              E::write_prompt())>;
-template <class, class = void>
-struct has_pager_members : std::false_type {};
-template <class E>
-struct has_pager_members<E, std::void_t<pager_members<E>>> : std::true_type {};
 
 template <class E>
 using solver_members = std::enable_if_t<
     is_int32_constant<decltype(E::newton_steps)> && is_ld_constant<decltype(E::tolerance)> &&
         std::is_convertible_v<decltype(E::overflow_bound()), typename E::real_type>,
     decltype(E::report_orbit_too_big(), E::report_out_of_steps())>;
-template <class, class = void>
-struct has_solver_members : std::false_type {};
-template <class E>
-struct has_solver_members<E, std::void_t<solver_members<E>>> : std::true_type {};
 
 template <class E>
 using check_members = std::enable_if_t<
     is_int32_constant<decltype(E::check_steps)> && is_ld_constant<decltype(E::escape_bound)> &&
     is_ld_constant<decltype(E::multiplier_threshold)> && is_ld_constant<decltype(E::orbit_threshold)>>;
-template <class, class = void>
-struct has_check_members : std::false_type {};
-template <class E>
-struct has_check_members<E, std::void_t<check_members<E>>> : std::true_type {};
 
 template <class E>
 using driver_members =
@@ -183,10 +167,6 @@ using driver_members =
                              std::declval<const typename E::complex_type&>(), std::int32_t{}),
              E::write_help_piece(std::declval<const char*>(), std::declval<const char*>()),
              static_cast<const char*>(*std::begin(E::help_pieces())));
-template <class, class = void>
-struct has_driver_members : std::false_type {};
-template <class E>
-struct has_driver_members<E, std::void_t<driver_members<E>>> : std::true_type {};
 
 template <class R>
 using search_real_ops =
@@ -205,10 +185,10 @@ using search_members = std::enable_if_t<
         std::is_same_v<decltype(E::faults()), bool> &&
         std::is_convertible_v<decltype(E::epsilon()), typename E::real_type>,
     decltype(E::clear_faults(), std::declval<search_real_ops<typename E::real_type>*>())>;
-template <class, class = void>
-struct has_search_members : std::false_type {};
+
 template <class E>
-struct has_search_members<E, std::void_t<search_members<E>>> : std::true_type {};
+using output_members = std::enable_if_t<
+    std::is_same_v<decltype(E::center_text(std::declval<const typename E::real_type&>())), std::string>>;
 
 }  // namespace edition_detail
 
@@ -217,20 +197,20 @@ template <class E>
 constexpr bool edition_numbers_ok()
 {
     using namespace edition_detail;
-    static_assert(has_numbers<E>::value,
+    static_assert(is_detected<numbers, E>,
                   "an edition names its number types: using real_type = ...; using complex_type = ...;");
-    if constexpr (has_numbers<E>::value) {
+    if constexpr (is_detected<numbers, E>) {
         using R = typename E::real_type;
         using C = typename E::complex_type;
-        static_assert(has_real_ops<R>::value,
+        static_assert(is_detected<real_ops, R>,
                       "E::real_type needs construction from long double and the strict < and >");
-        static_assert(has_complex_ops<C, R>::value,
+        static_assert(is_detected<complex_ops, C, R>,
                       "E::complex_type needs construction from (real_type, real_type) and from long "
                       "double, +, *, /, *=, -= and ==");
-        static_assert(has_complex_functions<C, R>::value,
+        static_assert(is_detected<complex_functions, C, R>,
                       "E::complex_type needs real(z), imag(z), norm(z) and abs(z) giving real_type, "
                       "found by argument-dependent lookup");
-        static_assert(has_number_members<E>::value,
+        static_assert(is_detected<number_members, E>,
                       "an edition needs static complex_type twice(const complex_type&) and static bool "
                       "norm_greater/norm_less(const complex_type&, const real_type&)");
     }
@@ -240,7 +220,7 @@ constexpr bool edition_numbers_ok()
 template <class E>
 constexpr bool edition_pager_ok()
 {
-    static_assert(edition_detail::has_pager_members<E>::value,
+    static_assert(edition_detail::is_detected<edition_detail::pager_members, E>,
                   "the pager needs int32 rows_per_page and page_limit, long double escape_bound, and "
                   "write_first_header(), write_later_header(), write_row(k, z, norm_p), write_prompt()");
     return edition_numbers_ok<E>();
@@ -249,7 +229,7 @@ constexpr bool edition_pager_ok()
 template <class E>
 constexpr bool edition_solver_ok()
 {
-    static_assert(edition_detail::has_solver_members<E>::value,
+    static_assert(edition_detail::is_detected<edition_detail::solver_members, E>,
                   "the solver needs int32 newton_steps, long double tolerance, overflow_bound() giving "
                   "real_type, report_orbit_too_big() and report_out_of_steps()");
     return edition_numbers_ok<E>();
@@ -258,7 +238,7 @@ constexpr bool edition_solver_ok()
 template <class E>
 constexpr bool edition_check_ok()
 {
-    static_assert(edition_detail::has_check_members<E>::value,
+    static_assert(edition_detail::is_detected<edition_detail::check_members, E>,
                   "the check needs int32 check_steps and long double escape_bound, "
                   "multiplier_threshold and orbit_threshold");
     return edition_numbers_ok<E>();
@@ -267,7 +247,7 @@ constexpr bool edition_check_ok()
 template <class E>
 constexpr bool edition_driver_ok()
 {
-    static_assert(edition_detail::has_driver_members<E>::value,
+    static_assert(edition_detail::is_detected<edition_detail::driver_members, E>,
                   "the driver needs word_to_real(const char*), write_banner(), write_report(c, typed, "
                   "center, found), help_pieces() and write_help_piece(piece, program_path)");
     return edition_numbers_ok<E>();
@@ -276,10 +256,18 @@ constexpr bool edition_driver_ok()
 template <class E>
 constexpr bool edition_search_ok()
 {
-    static_assert(edition_detail::has_search_members<E>::value,
+    static_assert(edition_detail::is_detected<edition_detail::search_members, E>,
                   "the search needs real_type +, -, *, / and unary -, complex_type -, "
                   "long double to_long_double(const real_type&), epsilon(), clear_faults() and bool faults()");
     return edition_solver_ok<E>() && edition_check_ok<E>();
+}
+
+template <class E>
+constexpr bool edition_output_ok()
+{
+    static_assert(edition_detail::is_detected<edition_detail::output_members, E>,
+                  "nucleus-find's output needs std::string center_text(const real_type&)");
+    return edition_numbers_ok<E>();
 }
 
 #endif

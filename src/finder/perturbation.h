@@ -38,6 +38,7 @@
 #include "lowcomplex.h"
 #include "orbit.h"
 #include "solver.h"
+#include "thresholds.h"
 
 // What the stages need of a low type beyond its arithmetic.
 template <class T>
@@ -92,9 +93,9 @@ struct low_edition {
     static void report_out_of_steps() {}
 
     static constexpr std::int32_t check_steps = 1000000;
-    static constexpr long double escape_bound = 4.0f;
-    static constexpr long double multiplier_threshold = 1e-3;
-    static constexpr long double orbit_threshold = 1e-8;
+    static constexpr long double escape_bound = thresholds::escape_bound;
+    static constexpr long double multiplier_threshold = thresholds::multiplier_threshold;
+    static constexpr long double orbit_threshold = thresholds::orbit_threshold;
 
     static complex_type twice(const complex_type& z) { return {z.re + z.re, z.im + z.im}; }
     static bool norm_greater(const complex_type& z, const real_type& b) { return norm(z) > b; }

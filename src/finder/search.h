@@ -30,9 +30,12 @@
 #include "partials.h"
 #include "solver.h"
 
+// Orbit steps walked for candidate periods unless told otherwise.
+constexpr std::int32_t default_max_period = 100000;
+
 struct search_options {
     // Orbit steps walked for candidate periods.
-    std::int32_t max_period = 100000;
+    std::int32_t max_period = default_max_period;
     // When positive: solve this period only.
     std::int32_t period = 0;
     // Candidates that find no new component, at most.

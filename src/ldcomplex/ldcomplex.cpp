@@ -23,7 +23,7 @@ void default_divide_error()
     // empty one.  exit() rather than _exit() so anything the program printed
     // before still reaches the user, in order, ahead of this message.
     puts("\aERROR in complex object: DIVIDE BY ZERO\n");
-    exit(1);
+    exit(divide_error_exit_status);
 }
 
 namespace ldcomplex_detail {

@@ -66,9 +66,11 @@ int operator>(const ldcomplex& a, const ldcomplex& b);
 int operator>=(const ldcomplex& a, const ldcomplex& b);
 
 // Division by a number whose norm is zero calls this hook.  The default
-// writes a message to standard output and exits with status 1; a hook that
-// returns leaves the quotient at (0, 0), or the left operand of /= unchanged.
+// writes a message to standard output and exits with status
+// divide_error_exit_status; a hook that returns leaves the quotient at
+// (0, 0), or the left operand of /= unchanged.
 extern void (*divide_error_hook)();
+constexpr int divide_error_exit_status = 1;
 void set_divide_error_hook(void (*f)());
 [[noreturn]] void default_divide_error();
 

@@ -6,16 +6,12 @@
 #include <vector>
 
 #include "mfloat_internal.h"
-#include "mfloat_testing.h"
+#include "powers_of_ten.h"
+#include "test_hooks.h"
 
 using mfloat_detail::rnd;
 using mfloat_detail::stack_real;
 using mfloat_detail::work_real;
-
-namespace mfloat_testing {
-mpfr_prec_t power_bound_precision = 256;
-long exact_powers_built = 0;
-}  // namespace mfloat_testing
 
 namespace {
 
@@ -29,36 +25,11 @@ using wide_real = stack_real<mfloat_detail::limbs_for(wide_precision), wide_prec
 // Scratch for exact values of |x| * 10^k.
 using big_scratch = stack_real<mfloat_detail::big_limbs, mfloat_detail::big_precision>;
 
-// 10^k between two bounds, lo <= 10^k <= hi, for 0 <= k <= max_power: the
-// same binary powering as power_of_ten, rounded down in one chain and up in
-// the other.  With 256 bits both are exact up to 10^110.
-constexpr mpfr_prec_t bound_precision = 256;
-using bound_real = stack_real<mfloat_detail::limbs_for(bound_precision), bound_precision>;
+using mfloat_detail::bound_precision;
+using mfloat_detail::bound_real;
 // A product of a kit value and a 64-bit integer, and then by 10, is exact
 // in a bound_real.
 static_assert(bound_precision >= precision + 64 + 4, "exact products of a value and a decade");
-
-void bound_power_of_ten(long k, bound_real& lo, bound_real& hi)
-{
-    mpfr_set_ui(lo.get(), 1, MPFR_RNDD);
-    mpfr_set_ui(hi.get(), 1, MPFR_RNDU);
-    const unsigned long u = static_cast<unsigned long>(k);
-    for (int bit = u == 0 ? -1 : 63 - __builtin_clzl(u); bit >= 0; --bit) {
-        mpfr_sqr(lo.get(), lo.get(), MPFR_RNDD);
-        mpfr_sqr(hi.get(), hi.get(), MPFR_RNDU);
-        if ((u >> bit) & 1u) {
-            mpfr_mul_ui(lo.get(), lo.get(), 5, MPFR_RNDD);
-            mpfr_mul_ui(hi.get(), hi.get(), 5, MPFR_RNDU);
-        }
-    }
-    mpfr_mul_2si(lo.get(), lo.get(), k, MPFR_RNDD);  // exact
-    mpfr_mul_2si(hi.get(), hi.get(), k, MPFR_RNDU);  // exact
-    if (mfloat_testing::power_bound_precision < bound_precision) {
-        // Wider bounds for the tests of the exact path; still bounds.
-        mpfr_prec_round(lo.get(), mfloat_testing::power_bound_precision, MPFR_RNDD);
-        mpfr_prec_round(hi.get(), mfloat_testing::power_bound_precision, MPFR_RNDU);
-    }
-}
 
 // Where a value stands against a power of ten, or that the bounds of the
 // power leave it open.
@@ -140,7 +111,7 @@ void place_against_powers(mpfr_srcptr a, long e, side& below, side& above, mpfr_
     }
     bound_real lo;
     bound_real hi;
-    bound_power_of_ten(m >= 0 ? m : -m, lo, hi);
+    mfloat_detail::bound_power_of_ten(m >= 0 ? m : -m, lo, hi);
     if (m >= 0) {
         // a against 10^m, 10 a against 10^m, y = 10 a / 10^m.
         above = side_against(a, lo.get(), hi.get());
@@ -153,7 +124,7 @@ void place_against_powers(mpfr_srcptr a, long e, side& below, side& above, mpfr_
             mpfr_div(y_hi.get(), ten_a.get(), lo.get(), MPFR_RNDU);
             if (set_if_bounds_agree(y, y_lo.get(), y_hi.get())) return;
         }
-        ++mfloat_testing::exact_powers_built;
+        mfloat_detail::count_exact_power();
         const power_of_ten t(m);
         above = side_of(mpfr_cmp(a, t.get()));
         below = side_of(mpfr_cmp(ten_a.get(), t.get()));
@@ -172,7 +143,7 @@ void place_against_powers(mpfr_srcptr a, long e, side& below, side& above, mpfr_
             if (!y) return;
             if (set_if_bounds_agree(y, s_lo.get(), s_hi.get())) return;
         }
-        ++mfloat_testing::exact_powers_built;
+        mfloat_detail::count_exact_power();
         const power_of_ten t(-m);
         big_scratch s;
         mpfr_mul(s.get(), a, t.get(), rnd);  // a / 10^(e+1), exact

@@ -12,10 +12,12 @@
 // Storage: each value is an MPFR number through MPFR's custom interface, its
 // significand in limbs inside the value.  The hot operations (sum,
 // difference, product, square, doubling, negation, comparisons, norm and the
-// complex operations made of them) work on those limbs directly; division,
-// square root, magnitude, text conversion and the number format call MPFR on
-// the same storage.  Both give the same bits: MPFR is the reference the
-// limb code is tested and fuzzed against.
+// complex operations made of them) work on those limbs directly
+// (operators.cpp over the limb kernel, kernel.h); division, multiples other
+// than 2, magnitude (mpfr_ops.cpp), text conversion (text.cpp) and the
+// number format (format.cpp) call MPFR on the same storage.  Both give the
+// same bits: MPFR is the reference the limb code is tested and fuzzed
+// against.
 //
 // Rounding: every real operation is rounded once, to nearest (ties to even)
 // at 176 bits.  Complex operations are written out in real operations, each
@@ -23,7 +25,8 @@
 //   (a+bi)(c+di) = (ac - bd) + (ad + bc)i
 //   (a+bi)/(c+di) = ((ac + bd) + (bc - ad)i) / (c^2 + d^2)
 //   norm(a+bi)    = a^2 + b^2          (two squares and a sum)
-//   abs(a+bi)     = sqrt(a^2 + b^2)    (correctly rounded, MPFR hypot)
+//   abs(a+bi)     = sqrt(a^2 + b^2)    (correctly rounded: the value of
+//                                       MPFR's hypot, formed without it)
 //
 // Range: the smallest magnitude held is 2^-32768 (about 7.1e-9865), the
 // largest is (1 - 2^-176) * 2^32767 (about 7.1e9863).  The range is applied
@@ -80,7 +83,8 @@ inline void keep_in_range(mpfr_ptr x)
 
 constexpr mpfr_rnd_t rnd = MPFR_RNDN;
 
-// The limb arithmetic (arith.cpp) reads and writes the parts of a value.
+// The operators on the limbs (operators.cpp) read and write the parts of a
+// value.
 struct access;
 
 // Marks the construction of a result that the kit writes in full (every

@@ -1,6 +1,6 @@
-// What the kit's own sources share: working MPFR values on the stack, exact
-// powers of ten, and the sizes derived from the kit's precision.  Not part
-// of the kit's interface.
+// What the kit's own sources share: working MPFR values on the stack and
+// the sizes derived from the kit's precision.  Not part of the kit's
+// interface.
 #ifndef MFLOAT_MFLOAT_INTERNAL_H
 #define MFLOAT_MFLOAT_INTERNAL_H
 
@@ -48,38 +48,9 @@ struct stack_real {
 // A working value of the kit's own precision.
 using work_real = stack_real<limb_count, precision>;
 
-// Decimal exponents of the values held: |x| lies between 10^-9865 and
-// 10^9864, so every power of ten that conversion and format need has
-// |k| <= max_power.
-constexpr long max_power = 9900;
-// 5^max_power has 22988 bits; |x| * 10^k needs the precision more, and a
-// margin of a limb.
-constexpr mpfr_prec_t power_bits = 22990;
-constexpr std::size_t big_limbs = limbs_for(power_bits + precision + 64) + 1;
-constexpr mpfr_prec_t big_precision = static_cast<mpfr_prec_t>(big_limbs * limb_bits);
-
-// 10^k exactly, for 0 <= k <= max_power, as an MPFR value whose limbs live
-// in this object.  5^k comes from binary powering on limbs, each square
-// exact in twice the limbs, and the factor 2^k goes into the exponent: a
-// dozen squarings rather than a product of the whole scratch per 19
-// decimal digits of the power.  It serves the text conversion (once per
-// solve for the overflow bound 1.e4932) and those outputs that the bounds
-// of the number format cannot settle.
-class power_of_ten {
-public:
-    explicit power_of_ten(long k);
-    power_of_ten(const power_of_ten&) = delete;
-    power_of_ten& operator=(const power_of_ten&) = delete;
-    mpfr_srcptr get() const { return &value_; }
-
-private:
-    // A square needs twice the limbs of its root, and the multiplication
-    // by 5 one more.
-    static constexpr std::size_t room = limbs_for(power_bits) + 4;
-    mp_limb_t a_[room];
-    mp_limb_t b_[room];
-    __mpfr_struct value_;
-};
+// k z for a factor k other than 2, on MPFR (mpfr_ops.cpp); the doubling is
+// done on the limbs.
+mpcomplex multiple_on_mpfr(int k, const mpcomplex& z) noexcept;
 
 }  // namespace mfloat_detail
 

@@ -1,48 +1,19 @@
-// Reading mpreal values from text, and the exact powers of ten that the
-// reading and the number format build.
+// Reading mpreal values from text.
 #include <cstdio>
 #include <string>
 
+#include "decimal_scan.h"
 #include "mfloat_internal.h"
+#include "powers_of_ten.h"
 
 using mfloat_detail::keep_in_range;
 using mfloat_detail::raw;
 using mfloat_detail::rnd;
 using mfloat_detail::work_real;
 
-mfloat_detail::power_of_ten::power_of_ten(long k)
-{
-    mp_limb_t* r = a_;
-    mp_limb_t* spare = b_;
-    mp_size_t n = 1;
-    r[0] = 1;
-    const unsigned long u = static_cast<unsigned long>(k);
-    for (int bit = u == 0 ? -1 : 63 - __builtin_clzl(u); bit >= 0; --bit) {
-        if (n > 1 || r[0] != 1) {
-            mpn_sqr(spare, r, n);
-            n *= 2;
-            if (spare[n - 1] == 0) --n;
-            mp_limb_t* swap = r;
-            r = spare;
-            spare = swap;
-        }
-        if ((u >> bit) & 1u) {
-            const mp_limb_t carry = mpn_mul_1(r, r, n, 5);
-            if (carry != 0) r[n++] = carry;
-        }
-    }
-    // MPFR wants the top bit of the top limb set.
-    const int shift = __builtin_clzl(r[n - 1]);
-    if (shift != 0) mpn_lshift(r, r, n, static_cast<unsigned>(shift));
-    const mpfr_exp_t bits = static_cast<mpfr_exp_t>(n) * limb_bits - shift;
-    mpfr_custom_init_set(&value_, MPFR_REGULAR_KIND, bits + k,
-                         static_cast<mpfr_prec_t>(n) * limb_bits, r);
-}
-
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Decimal exponents beyond these bounds are certainly out of range: the
 // largest value is below 10^9864 and the smallest above 10^-9865.
@@ -60,48 +31,24 @@ bool mpreal_from_text(mpreal& out, const char* text, std::size_t length) noexcep
     mpfr_set_zero(x, 1);
     if (text == nullptr) return false;
 
-    std::size_t i = 0;
-    while (i < length && is_blank(text[i])) ++i;
-    bool negative = false;
-    if (i < length && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
+    // The whole text is the number, with blanks or tabs around it.
+    std::size_t begin = 0;
+    while (begin < length && is_blank(text[begin])) ++begin;
+    const decimal_number number = scan_decimal(text + begin, length - begin);
+    if (number.length == 0) return false;
+    std::size_t end = begin + number.length;
+    while (end < length && is_blank(text[end])) ++end;
+    if (end != length) return false;
 
-    // Mantissa: digits with at most one point.
-    const std::size_t mantissa_begin = i;
-    std::size_t digit_count = 0;
-    std::size_t integer_digits = 0;
-    bool seen_point = false;
-    for (; i < length; ++i) {
-        if (is_digit(text[i])) {
-            ++digit_count;
-            if (!seen_point) ++integer_digits;
-        } else if (text[i] == '.' && !seen_point) {
-            seen_point = true;
-        } else {
-            break;
-        }
-    }
-    const std::size_t mantissa_end = i;
-    if (digit_count == 0) return false;
-
+    const bool negative = number.negative;
+    const std::size_t mantissa_begin = begin + number.mantissa_begin;
+    const std::size_t mantissa_end = begin + number.mantissa_end;
+    const std::size_t integer_digits = number.integer_digits;
     long long exponent = 0;
-    if (i < length && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        bool exponent_negative = false;
-        if (i < length && (text[i] == '+' || text[i] == '-')) {
-            exponent_negative = text[i] == '-';
-            ++i;
-        }
-        if (i == length || !is_digit(text[i])) return false;
-        for (; i < length && is_digit(text[i]); ++i) {
-            if (exponent < exponent_cap) exponent = exponent * 10 + (text[i] - '0');
-        }
-        if (exponent_negative) exponent = -exponent;
+    for (std::size_t k = begin + number.exponent_begin; k < begin + number.exponent_end; ++k) {
+        if (exponent < exponent_cap) exponent = exponent * 10 + (text[k] - '0');
     }
-    while (i < length && is_blank(text[i])) ++i;
-    if (i != length) return false;
+    if (number.exponent_negative) exponent = -exponent;
 
     // The text is a number: its significant digits D run from the first to
     // the last non-zero digit of the mantissa.
@@ -160,4 +107,9 @@ bool mpreal_from_text(mpreal& out, const char* text, std::size_t length) noexcep
     if (negative) mpfr_neg(x, x, rnd);
     keep_in_range(x);
     return true;
+}
+
+mpreal::mpreal(const char* text, std::size_t length) noexcept : mpreal()
+{
+    mpreal_from_text(*this, text, length);
 }

@@ -14,6 +14,8 @@
 #include "find_output.h"
 #include "find_plot.h"
 #include "find_progress.h"
+#include "ld_edition.h"
+#include "mp_edition.h"
 
 namespace {
 
@@ -162,11 +164,11 @@ TEST(Table, CentersAlignedOnTheirPoints)
 // zero, pi (never -pi) on the negative real axis.
 TEST(Numbers, Texts)
 {
-    EXPECT_EQ(center_text(-0.0L), "0.000000000000000000");
-    EXPECT_EQ(center_text(-1e-30L), "0.000000000000000000");
-    EXPECT_EQ(center_text(-0.318590930805574860965L), "-0.318590930805574861");
-    EXPECT_EQ(center_text(mpreal(-0.0L)), "0");
-    EXPECT_EQ(center_text(mpreal(-0.5L)), "-0.5");
+    EXPECT_EQ(center_text<ld_edition>(-0.0L), "0.000000000000000000");
+    EXPECT_EQ(center_text<ld_edition>(-1e-30L), "0.000000000000000000");
+    EXPECT_EQ(center_text<ld_edition>(-0.318590930805574860965L), "-0.318590930805574861");
+    EXPECT_EQ(center_text<mp_edition>(mpreal(-0.0L)), "0");
+    EXPECT_EQ(center_text<mp_edition>(mpreal(-0.5L)), "-0.5");
     EXPECT_EQ(magnitude_text(2.7392322313898083e-05L), "2.73923e-05");
     EXPECT_EQ(magnitude_text(0.0L), "0.00000e+00");
     EXPECT_EQ(magnitude_text(INFINITY), "inf");

@@ -1,4 +1,4 @@
-# Sourced by the install and package checks: runs the two programs of an
+# Sourced by the install and package checks: runs the three programs of an
 # installed tree as a user would and compares their bytes with what the
 # documented formats give.  Sourced after common.sh (fail, $scratch).
 

@@ -1,12 +1,18 @@
 // The long-double edition: x87 extended reals and ldcomplex.
-#ifndef APPS_LD_EDITION_H
-#define APPS_LD_EDITION_H
+#ifndef LD_LD_EDITION_H
+#define LD_LD_EDITION_H
 
 #include <array>
 #include <cstdint>
+#include <string>
 
-#include "help_texts.h"
 #include "ldcomplex.h"
+#include "thresholds.h"
+
+// The help screen, piece by piece (ld_help.cpp): the first piece is the
+// usage format, whose one conversion "%s" takes the program path; no other
+// piece holds a '%'.
+extern const std::array<const char*, 20> ld_help_pieces;
 
 // Converts a command-line word: leading white space, then the longest prefix
 // of the form [sign] digits [. digits] [e|E [sign] digits] (a point may also
@@ -27,12 +33,12 @@ struct ld_edition {
     static constexpr std::int32_t page_limit = 4545;
 
     // Decimal constants are held as their double rounding, widened.
-    static constexpr long double escape_bound = 4.0f;
+    static constexpr long double escape_bound = thresholds::escape_bound;
     static constexpr std::int32_t newton_steps = 16;
     static constexpr long double tolerance = 1e-9;
     static constexpr std::int32_t check_steps = 100000;
-    static constexpr long double multiplier_threshold = 1e-3;
-    static constexpr long double orbit_threshold = 1e-8;
+    static constexpr long double multiplier_threshold = thresholds::multiplier_threshold;
+    static constexpr long double orbit_threshold = thresholds::orbit_threshold;
     // 1e2400 rounded to 53 bits with the extended exponent range.
     static long double overflow_bound() { return 0xC5BC467207322800p+7909L; }
 
@@ -63,6 +69,10 @@ struct ld_edition {
 
     static void write_report(const complex_type& c, std::int32_t typed_period,
                              const complex_type& center, std::int32_t found_period);
+    // A coordinate of a center as the report writes it, without the
+    // report's field width: 18 digits after the point, and a zero of either
+    // sign as 0.
+    static std::string center_text(long double x);
 
     static const std::array<const char*, 20>& help_pieces() { return ld_help_pieces; }
     static void write_help_piece(const char* piece, const char* program_path);

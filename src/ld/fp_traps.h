@@ -1,8 +1,8 @@
 // The floating-point environment of the long-double program: invalid
 // operations, division by zero and overflow stop the program with a report
 // instead of letting a NaN or an infinity reach the printed numbers.
-#ifndef APPS_FP_TRAPS_H
-#define APPS_FP_TRAPS_H
+#ifndef LD_FP_TRAPS_H
+#define LD_FP_TRAPS_H
 
 // Rounds to nearest with a 64-bit significand, unmasks invalid, divide by
 // zero and overflow (x87 and SSE), masks the rest, and installs the handler

@@ -1,12 +1,22 @@
 // The multi-precision edition: 176-bit mpreal and mpcomplex.
-#ifndef APPS_MP_EDITION_H
-#define APPS_MP_EDITION_H
+#ifndef MP_MP_EDITION_H
+#define MP_MP_EDITION_H
 
 #include <array>
 #include <cstdint>
+#include <ios>
+#include <string>
 
-#include "help_texts.h"
 #include "mfloat.h"
+#include "thresholds.h"
+
+// Stands in the help screen's piece list for the program path, which is
+// written as a piece of its own and never used as a format.
+constexpr const char* help_program_path = nullptr;
+
+// The help screen, piece by piece (mp_help.cpp): the program path is its
+// third piece; it ends without a newline.
+extern const std::array<const char*, 22> mp_help_pieces;
 
 // The members are those of the contract in edition.h.
 struct mp_edition {
@@ -20,12 +30,12 @@ struct mp_edition {
 
     // The thresholds are the same held extended values as in the
     // long-double edition, converted to mpreal where they are compared.
-    static constexpr long double escape_bound = 4.0f;
+    static constexpr long double escape_bound = thresholds::escape_bound;
     static constexpr std::int32_t newton_steps = 32;
     static constexpr long double tolerance = 1e-39;
     static constexpr std::int32_t check_steps = 1000000;
-    static constexpr long double multiplier_threshold = 1e-3;
-    static constexpr long double orbit_threshold = 1e-8;
+    static constexpr long double multiplier_threshold = thresholds::multiplier_threshold;
+    static constexpr long double orbit_threshold = thresholds::orbit_threshold;
     // 10^4932: beyond the extended range, so it is made from its text, once
     // per process (a solve at a small period would otherwise spend much of
     // its time converting it).
@@ -60,8 +70,13 @@ struct mp_edition {
     static void clear_faults() {}
     static bool faults() { return false; }
 
+    // The report writes its numbers at this stream precision: 37 digits
+    // after the point.
+    static constexpr std::streamsize report_precision = 37;
     static void write_report(const complex_type& c, std::int32_t typed_period,
                              const complex_type& center, std::int32_t found_period);
+    // A coordinate of a center as the report writes it.
+    static std::string center_text(const mpreal& x);
 
     static const std::array<const char*, 22>& help_pieces() { return mp_help_pieces; }
     static void write_help_piece(const char* piece, const char* program_path);

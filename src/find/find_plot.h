@@ -1,8 +1,8 @@
 // The picture of --plot: log10 |z_k| against k over the orbit walked, each
 // partial marked, each component found labelled with its period.  Plain
 // SVG text, no library.
-#ifndef APPS_FIND_PLOT_H
-#define APPS_FIND_PLOT_H
+#ifndef FIND_FIND_PLOT_H
+#define FIND_FIND_PLOT_H
 
 #include <cstdint>
 #include <string>

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <sstream>
-
-namespace {
 
 // "-0.000000" and the like lose their sign: a minus before nothing but
 // zeros (and a point or an exponent) tells nothing.
@@ -17,6 +14,8 @@ std::string without_negative_zero(std::string text)
     }
     return text.substr(1);
 }
+
+namespace {
 
 std::string printed(const char* format, long double x)
 {
@@ -73,19 +72,6 @@ void append_json_string(std::string& out, const char* key, const std::string& va
 }
 
 }  // namespace
-
-std::string center_text(long double x)
-{
-    return without_negative_zero(printed("%.18Lf", x == 0.0L ? 0.0L : x));
-}
-
-std::string center_text(const mpreal& x)
-{
-    std::ostringstream out;
-    out.precision(37);
-    out << x;
-    return without_negative_zero(out.str());
-}
 
 std::string magnitude_text(long double x)
 {

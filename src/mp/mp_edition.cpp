@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <sstream>
 
 #include "output_guard.h"
 
@@ -70,22 +71,28 @@ void mp_edition::write_report(const complex_type& c, std::int32_t typed_period,
                               const complex_type& center, std::int32_t found_period)
 {
     std::ostream& out = std::cout;
+    // Set once: nothing between the numbers changes it.
+    out.precision(report_precision);
     out << "Started with=(\n";
-    out.precision(37);
     out << real(c);
     out << " ";
-    out.precision(37);
     out << imag(c);
     out << "\n) period=" << typed_period << "\n";
     out << "Found period " << found_period << " center=\n";
-    out.precision(37);
     out << real(center);
     out << " ";
-    out.precision(37);
     out << imag(center);
     out << "\n";
     out << "Was that the one?\n";
     flush_output();
+}
+
+std::string mp_edition::center_text(const mpreal& x)
+{
+    std::ostringstream out;
+    out.precision(report_precision);
+    out << x;
+    return out.str();
 }
 
 void mp_edition::write_help_piece(const char* piece, const char* program_path)

@@ -1,7 +1,7 @@
 // The progress line of a long search: on a terminal only, shown once the
 // search has run for a second, rewritten in place, erased at the end.
-#ifndef APPS_FIND_PROGRESS_H
-#define APPS_FIND_PROGRESS_H
+#ifndef FIND_FIND_PROGRESS_H
+#define FIND_FIND_PROGRESS_H
 
 #include <chrono>
 #include <cstddef>

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "exit_status.h"
+
 namespace {
 
 void write_all(int fd, const char* text)
@@ -36,7 +38,7 @@ void on_floating_point_error(int, siginfo_t* info, void*)
     write_all(STDERR_FILENO, what);
     write_all(STDERR_FILENO, ".\n");
     write_all(STDERR_FILENO, "Abnormal program termination\r\n");
-    ::_exit(3);
+    ::_exit(exit_floating_point);
 }
 
 // x87 control word: precision control 11 (64-bit significand), rounding

@@ -9,6 +9,8 @@
 #include <map>
 #include <vector>
 
+#include "decimal_scan.h"
+
 #ifndef NUCLEUS_VERSION
 #define NUCLEUS_VERSION "unknown"
 #endif
@@ -109,23 +111,10 @@ bool read_count(const char* word, const char* option_name, std::int32_t& out, st
 
 }  // namespace
 
-bool is_decimal_word(const char* s)
+bool is_decimal_word(const char* word)
 {
-    if (*s == '+' || *s == '-') ++s;
-    int digits = 0;
-    while (is_digit(*s)) ++s, ++digits;
-    if (*s == '.') {
-        ++s;
-        while (is_digit(*s)) ++s, ++digits;
-    }
-    if (digits == 0) return false;
-    if (*s == 'e' || *s == 'E') {
-        ++s;
-        if (*s == '+' || *s == '-') ++s;
-        if (!is_digit(*s)) return false;
-        while (is_digit(*s)) ++s;
-    }
-    return *s == '\0';
+    const std::size_t length = std::strlen(word);
+    return length > 0 && scan_decimal(word, length).length == length;
 }
 
 bool read_find_command(int argc, char** argv, find_command& out, std::string& error)

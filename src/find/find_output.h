@@ -2,11 +2,11 @@
 // the rows as an aligned table or as JSON lines.
 //
 // Numbers:
-//   centers        every digit of the edition, in the number format of the
-//                  interactive program of that edition: 18 digits after
-//                  the point in fixed notation for the long-double edition
-//                  (as nucleus-ld's report), the 176-bit number format at
-//                  precision 37 (as nucleus-mp's report);
+//   centers        every digit of the edition, as the report of the
+//                  interactive program of that edition writes it (the
+//                  edition's center_text): 18 digits after the point in
+//                  fixed notation for the long-double edition, the 176-bit
+//                  number format at precision 37 for the other;
 //   size, domain radius, multiplier, distance
 //                  magnitudes, six significant digits in exponent form
 //                  (2.73923e-05); an unbounded domain radius is "inf";
@@ -14,15 +14,15 @@
 //                  (-pi, pi], six digits after the point.
 // A negative zero, or a negative number that rounds to zero at the digits
 // shown, is printed without its sign.
-#ifndef APPS_FIND_OUTPUT_H
-#define APPS_FIND_OUTPUT_H
+#ifndef FIND_FIND_OUTPUT_H
+#define FIND_FIND_OUTPUT_H
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "mfloat.h"
+#include "edition.h"
 #include "search.h"
 
 // One component, every field already a text.
@@ -41,9 +41,17 @@ struct component_row {
     std::string newton_steps;
 };
 
+// The text without the sign of a negative zero, or of a negative number
+// that rounds to zero at the digits shown.
+std::string without_negative_zero(std::string text);
+
 // A center coordinate in the edition's format.
-std::string center_text(long double x);
-std::string center_text(const mpreal& x);
+template <class E>
+std::string center_text(const typename E::real_type& x)
+{
+    static_assert(edition_output_ok<E>());
+    return without_negative_zero(E::center_text(x));
+}
 // A magnitude, or "inf".
 std::string magnitude_text(long double x);
 // An angle in radians from the two parts of a unit vector.
@@ -56,8 +64,8 @@ component_row row_of(const found_component<E>& f)
     using real_type = typename E::real_type;
     component_row row;
     row.period = std::to_string(f.period);
-    row.center_re = center_text(real(f.center));
-    row.center_im = center_text(imag(f.center));
+    row.center_re = center_text<E>(real(f.center));
+    row.center_im = center_text<E>(imag(f.center));
     const real_type size = abs(f.size);
     row.size = magnitude_text(E::to_long_double(size));
     // The direction of the estimate, taken from its unit vector so that a

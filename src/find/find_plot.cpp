@@ -61,9 +61,18 @@ double tick_step(double range)
     return 10 * p;
 }
 
-}  // namespace
+// The frame of the picture: the steps along x, the decades along y, and
+// the maps from both to pixels.
+struct frame {
+    std::int32_t steps;
+    double k_to;
+    double low, high;  // whole decades
+    bool zero;         // some z_k = 0, drawn on the bottom edge
+    scale x, y;
+    double y_of(double v) const { return std::isinf(v) ? y(low) : y(v); }
+};
 
-std::string svg_text(const plot_input& in)
+frame frame_of(const plot_input& in)
 {
     const std::int32_t steps = in.orbit ? in.orbit->steps() : 0;
     const double k_from = steps > 1 ? 1 : 0.5;
@@ -89,39 +98,31 @@ std::string svg_text(const plot_input& in)
     if (!(low <= high)) low = -1, high = 1;
     low = std::floor(low) - (zero ? 1 : 0);
     high = std::max(std::ceil(high), low + 1);
-    const scale x{k_from, k_to, left, width - right};
-    const scale y{low, high, height - bottom, top};
-    const auto y_of = [&](double v) { return std::isinf(v) ? y(low) : y(v); };
+    return {steps, k_to, low, high, zero, scale{k_from, k_to, left, width - right}, scale{low, high, height - bottom, top}};
+}
 
+// The frame, the grid with the decades, the steps, and the axis names.
+std::string svg_axes(const frame& f)
+{
+    const scale& x = f.x;
+    const scale& y = f.y;
     std::string s;
-    s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"960\" height=\"480\" viewBox=\"0 0 960 480\" "
-         "font-family=\"sans-serif\" font-size=\"12\">\n";
-    s += "<title>Orbit of 0 at c = " + in.title + "</title>\n";
-    s += "<rect width=\"960\" height=\"480\" fill=\"white\"/>\n";
-    s += "<text x=\"" + number(width / 2) + "\" y=\"24\" text-anchor=\"middle\" font-size=\"15\">log10 |z_k| "
-         "of the orbit of 0 at c = " + in.title + "</text>\n";
-    s += "<text x=\"" + number(width / 2) + "\" y=\"42\" text-anchor=\"middle\" fill=\"#555\">red dots: "
-         "partials (candidate periods); dashed lines: components found, labelled with their period" +
-         std::string(zero ? "; z_k = 0 on the bottom edge" : "") + "</text>\n";
-
-    // Axes, ticks and grid.
     s += "<g class=\"axes\" stroke=\"#999\" fill=\"none\">\n";
     s += "<rect x=\"" + number(left) + "\" y=\"" + number(top) + "\" width=\"" + number(width - left - right) +
          "\" height=\"" + number(height - top - bottom) + "\"/>\n";
     s += "</g>\n<g class=\"ticks\" fill=\"#333\">\n";
-    const double y_step = std::max(1.0, std::ceil((high - low) / 8));
-    for (double v = high; v >= low - 1e-9; v -= y_step) {
+    const double y_step = std::max(1.0, std::ceil((f.high - f.low) / 8));
+    for (double v = f.high; v >= f.low - 1e-9; v -= y_step) {
         s += "<line x1=\"" + number(left - 5) + "\" x2=\"" + number(width - right) + "\" y1=\"" + number(y(v)) +
              "\" y2=\"" + number(y(v)) + "\" stroke=\"#eee\"/>\n";
         s += "<text x=\"" + number(left - 8) + "\" y=\"" + number(y(v) + 4) + "\" text-anchor=\"end\">" +
              std::to_string(static_cast<long>(v)) + "</text>\n";
     }
-    if (steps > 1) {
+    if (f.steps > 1) {
         // Whole steps only; the first tick is step 1 when the ticks are
         // that dense, else the first multiple of the tick step.
-        const double k_step = std::max(1.0, tick_step(k_to - k_from));
-        for (double v = k_step > 1 ? k_step : 1; v <= k_to + 1e-9; v += k_step) {
+        const double k_step = std::max(1.0, tick_step(f.k_to - x.from));
+        for (double v = k_step > 1 ? k_step : 1; v <= f.k_to + 1e-9; v += k_step) {
             s += "<line x1=\"" + number(x(v)) + "\" x2=\"" + number(x(v)) + "\" y1=\"" + number(height - bottom) +
                  "\" y2=\"" + number(height - bottom + 5) + "\" stroke=\"#999\"/>\n";
             s += "<text x=\"" + number(x(v)) + "\" y=\"" + number(height - bottom + 18) +
@@ -133,26 +134,31 @@ std::string svg_text(const plot_input& in)
     s += "<text transform=\"translate(22 " + number((top + height - bottom) / 2) +
          ") rotate(-90)\" text-anchor=\"middle\">log10 |z_k|</text>\n";
     s += "</g>\n";
+    return s;
+}
 
-    // The orbit: one point per run, or its lowest and highest point.
-    if (in.orbit && !in.orbit->runs().empty()) {
-        s += "<polyline class=\"orbit\" fill=\"none\" stroke=\"#1f5fbf\" stroke-width=\"1\" points=\"";
-        bool first = true;
-        for (const auto& r : in.orbit->runs()) {
-            const double px = x(0.5 * (r.first + r.last));
-            for (double v : r.low == r.high ? std::vector<double>{r.low} : std::vector<double>{r.high, r.low}) {
-                s += (first ? "" : " ") + number(px) + "," + number(y_of(v));
-                first = false;
-            }
+// The orbit: one point per run, or its lowest and highest point.
+std::string svg_orbit(const orbit_trace* orbit, const frame& f)
+{
+    if (!orbit || orbit->runs().empty()) return "";
+    std::string s = "<polyline class=\"orbit\" fill=\"none\" stroke=\"#1f5fbf\" stroke-width=\"1\" points=\"";
+    bool first = true;
+    for (const auto& r : orbit->runs()) {
+        const double px = f.x(0.5 * (r.first + r.last));
+        for (double v : r.low == r.high ? std::vector<double>{r.low} : std::vector<double>{r.high, r.low}) {
+            s += (first ? "" : " ") + number(px) + "," + number(f.y_of(v));
+            first = false;
         }
-        s += "\"/>\n";
     }
+    return s + "\"/>\n";
+}
 
-    // Components: a dashed line at k = q, and the period above the frame.
-    // The periods of a long orbit crowd at its start, so the labels go in
-    // two rows, alternately, each row spread out from left to right and
-    // pulled back from the right edge, with a leader line down to the step.
-    std::vector<std::int32_t> periods = in.periods;
+// Components: a dashed line at k = q, and the period above the frame.  The
+// periods of a long orbit crowd at its start, so the labels go in two rows,
+// alternately, each row spread out from left to right and pulled back from
+// the right edge, with a leader line down to the step.
+std::string svg_labels(std::vector<std::int32_t> periods, const frame& f)
+{
     std::sort(periods.begin(), periods.end());
     periods.erase(std::unique(periods.begin(), periods.end()), periods.end());
     const int rows = periods.size() > 1 ? 2 : 1;
@@ -163,7 +169,7 @@ std::string svg_text(const plot_input& in)
         for (std::size_t i = static_cast<std::size_t>(row); i < periods.size(); i += rows) mine.push_back(i);
         for (std::size_t j = 0; j < mine.size(); ++j) {
             const std::size_t i = mine[j];
-            at[i] = std::max(x(periods[i]), left + half_width(i));
+            at[i] = std::max(f.x(periods[i]), left + half_width(i));
             if (j > 0) at[i] = std::max(at[i], at[mine[j - 1]] + half_width(mine[j - 1]) + half_width(i));
         }
         for (std::size_t j = mine.size(); j-- > 0;) {
@@ -172,8 +178,9 @@ std::string svg_text(const plot_input& in)
             if (j + 1 < mine.size()) at[i] = std::min(at[i], at[mine[j + 1]] - half_width(mine[j + 1]) - half_width(i));
         }
     }
+    std::string s;
     for (std::size_t i = 0; i < periods.size(); ++i) {
-        const double px = x(periods[i]);
+        const double px = f.x(periods[i]);
         const std::string label = std::to_string(periods[i]);
         const double label_y = top - 30 + 16 * static_cast<double>(i % static_cast<std::size_t>(rows)) -
                                (rows == 2 ? 8 : 0);
@@ -185,15 +192,44 @@ std::string svg_text(const plot_input& in)
         s += "<text x=\"" + number(at[i]) + "\" y=\"" + number(label_y) +
              "\" text-anchor=\"middle\" fill=\"#1d6b1d\" font-weight=\"bold\">" + label + "</text></g>\n";
     }
+    return s;
+}
 
-    for (const auto& p : in.partials) {
+// The partials: a red dot each, with its step and |z_k| as its title.
+std::string svg_partials(const std::vector<partial_point>& partials, const frame& f)
+{
+    std::string s;
+    for (const auto& p : partials) {
         const double v = log10_abs(p.norm_z);
         char value[48];
         std::snprintf(value, sizeof value, "%.4Lg", std::sqrt(p.norm_z));
-        s += "<circle class=\"partial\" data-k=\"" + std::to_string(p.step) + "\" cx=\"" + number(x(p.step)) +
-             "\" cy=\"" + number(y_of(v)) + "\" r=\"3.5\" fill=\"#d62728\"><title>partial at k = " +
+        s += "<circle class=\"partial\" data-k=\"" + std::to_string(p.step) + "\" cx=\"" + number(f.x(p.step)) +
+             "\" cy=\"" + number(f.y_of(v)) + "\" r=\"3.5\" fill=\"#d62728\"><title>partial at k = " +
              std::to_string(p.step) + ", |z_k| = " + value + "</title></circle>\n";
     }
+    return s;
+}
+
+}  // namespace
+
+std::string svg_text(const plot_input& in)
+{
+    const frame f = frame_of(in);
+    std::string s;
+    s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"960\" height=\"480\" viewBox=\"0 0 960 480\" "
+         "font-family=\"sans-serif\" font-size=\"12\">\n";
+    s += "<title>Orbit of 0 at c = " + in.title + "</title>\n";
+    s += "<rect width=\"960\" height=\"480\" fill=\"white\"/>\n";
+    s += "<text x=\"" + number(width / 2) + "\" y=\"24\" text-anchor=\"middle\" font-size=\"15\">log10 |z_k| "
+         "of the orbit of 0 at c = " + in.title + "</text>\n";
+    s += "<text x=\"" + number(width / 2) + "\" y=\"42\" text-anchor=\"middle\" fill=\"#555\">red dots: "
+         "partials (candidate periods); dashed lines: components found, labelled with their period" +
+         std::string(f.zero ? "; z_k = 0 on the bottom edge" : "") + "</text>\n";
+    s += svg_axes(f);
+    s += svg_orbit(in.orbit, f);
+    s += svg_labels(in.periods, f);
+    s += svg_partials(in.partials, f);
     s += "</svg>\n";
     return s;
 }

@@ -1,10 +1,12 @@
 // The command line of nucleus-find, read strictly: every word must be what
 // its place asks for, or the run is a usage error.
-#ifndef APPS_FIND_OPTIONS_H
-#define APPS_FIND_OPTIONS_H
+#ifndef FIND_FIND_OPTIONS_H
+#define FIND_FIND_OPTIONS_H
 
 #include <cstdint>
 #include <string>
+
+#include "search.h"
 
 struct find_command {
     enum class action { search, help, version };
@@ -12,7 +14,7 @@ struct find_command {
     bool ld = false;                 // --ld: the long-double edition
     bool json = false;               // --json
     std::int32_t period = 0;         // -p N; 0: search
-    std::int32_t max_period = 100000;
+    std::int32_t max_period = default_max_period;
     std::string plot_path;           // --plot=FILE; empty: no picture
     std::string real_word;           // REAL, checked by is_decimal_word
     std::string imag_word = "0";     // IMAG, or "0" when it was left out

@@ -10,39 +10,15 @@
 #include <mutex>
 #include <string>
 
+#include "decimal_scan.h"
+#include "exit_status.h"
 #include "output_guard.h"
 
 namespace {
 
-bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
-
 bool is_space(char ch)
 {
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
-}
-
-// Length of the longest prefix of s that is a decimal number by the word
-// grammar, or 0 when s does not begin with one.
-std::size_t decimal_prefix(const char* s)
-{
-    std::size_t i = 0;
-    if (s[i] == '+' || s[i] == '-') ++i;
-    std::size_t digits = 0;
-    while (is_digit(s[i])) ++i, ++digits;
-    if (s[i] == '.') {
-        ++i;
-        while (is_digit(s[i])) ++i, ++digits;
-    }
-    if (digits == 0) return 0;
-    if (s[i] == 'e' || s[i] == 'E') {
-        std::size_t j = i + 1;
-        if (s[j] == '+' || s[j] == '-') ++j;
-        if (is_digit(s[j])) {
-            while (is_digit(s[j])) ++j;
-            i = j;
-        }
-    }
-    return i;
 }
 
 }  // namespace
@@ -50,7 +26,8 @@ std::size_t decimal_prefix(const char* s)
 long double ld_word_to_real(const char* word)
 {
     while (is_space(*word)) ++word;
-    const std::size_t length = decimal_prefix(word);
+    // The longest prefix that is a number; the rest of the word is ignored.
+    const std::size_t length = scan_decimal(word, std::strlen(word)).length;
     if (length == 0) return 0.0L;
     // strtold on the checked prefix alone, so that nothing beyond the
     // grammar (hex, inf, nan) can be read, and with the traps held, since
@@ -66,6 +43,10 @@ long double ld_word_to_real(const char* word)
     std::fesetenv(&held);
     return value;
 }
+
+// The default divide hook of ldcomplex ends the program with the status
+// that nucleus-ld documents for a division by zero.
+static_assert(divide_error_exit_status == exit_divide_by_zero, "one status for a division by zero");
 
 namespace {
 // Per thread, as the floating-point flags are: searches in several threads
@@ -119,6 +100,13 @@ void ld_edition::write_report(const complex_type& c, std::int32_t typed_period,
     std::printf("Found center=(%21.18Lf %21.18Lf) period=%ld\n", real(center), imag(center),
                 static_cast<long>(found_period));
     std::printf("Was that the one?\n");
+}
+
+std::string ld_edition::center_text(long double x)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.18Lf", x == 0.0L ? 0.0L : x);
+    return text;
 }
 
 void ld_edition::write_help_piece(const char* piece, const char* program_path)
