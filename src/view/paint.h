@@ -1,0 +1,32 @@
+// The picture from the pixels' escapes and the markers, in pixel
+// coordinates: whatever the depth, colouring and drawing work in doubles.
+#ifndef VIEW_PAINT_H
+#define VIEW_PAINT_H
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "view.h"
+
+// A point of the picture: pixel (x, y)'s center is at (x, y).
+struct pixel_point {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+struct nucleus_mark {
+    pixel_point at;
+    std::int64_t period = 0;
+    std::optional<double> domain_radius;   // in pixels
+};
+
+struct view_marks {
+    std::vector<nucleus_mark> nuclei;
+    std::optional<pixel_point> start;
+};
+
+// escapes holds width * height pixels, rows from the top.
+rgba_image paint_view(int width, int height, const std::vector<view_escape>& escapes, const view_marks& marks);
+
+#endif

@@ -1,0 +1,153 @@
+// view: a picture of the parameter plane around a nucleus c0 of period q,
+// escape-time colours with the nuclei, their atom domains and a start point
+// marked, written as PNG.
+//
+// Every pixel's parameter is c = c0 + d with d small.  Its orbit is computed
+// as a perturbation eps_n = z_n - Z_n of c0's own orbit Z, which is periodic
+// (Z_q = Z_0 = 0), so the reference is one period long and is used over and
+// over.  With m = n mod q,
+//
+//     eps_{n+1} = 2 Z_m eps_n + eps_n^2 + d,
+//
+// and when the pixel's orbit comes closer to 0 than to the reference
+// (|Z_m + eps| < |eps|) it moves to the reference's start: eps <- Z_m + eps,
+// m <- 0.  The pixel has escaped at the first n with |z_n| > view_bailout.
+//
+// Where eps is tiny against the reference, the square is below the rounding
+// of the other terms and a run of l steps is one linear map,
+// eps_{n+l} = A eps_n + B d.  The runs are merged pairwise into a table of
+// levels over the period; a pixel takes the longest run whose radius its
+// eps is inside, and steps one by one elsewhere.  The radius bounds the
+// dropped square by the rounding error of one step (see view.cpp), so the
+// merged runs are as exact as the steps they replace, and no escape or move
+// to the start can fall inside one.
+//
+// What the caller gives, all as offsets from c0 in the low type T:
+//   - T: double while the view's pixel size stays above about 1e-290 and
+//     the table's coefficients (up to about 1/size^2 of the reference's
+//     component) stay below 1e300; long double to about 1e-4900; floatexp
+//     (no range limit) beyond.  double is much the fastest.
+//   - the reference: Z_0 = 0, Z_1 = c0, ..., Z_{q-1}, the orbit of the
+//     nucleus over exactly one period, rounded to T from a computation
+//     precise enough that Z_q is 0 well below the pixel size.  At shallow
+//     depth the period-1 nucleus 0 with the reference {0} gives the direct
+//     iteration z <- z^2 + d.
+//   - the view: its center, its half-width (real axis) and its size in
+//     pixels; the pixels are square, the imaginary axis points up.
+//   - the iteration limit: a pixel that has not escaped by then is
+//     interior.  A few hundred times the largest period in view keeps the
+//     boundary of small components crisp.
+//   - the nuclei to mark (offset, period, atom-domain radius if bounded) and
+//     the start point.
+#ifndef VIEW_VIEW_H
+#define VIEW_VIEW_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "floatexp.h"
+#include "lowcomplex.h"
+
+// The escape radius: large, so that the continuous iteration count of the
+// colours is smooth.
+constexpr double view_bailout = 1024.0;
+
+template <class T>
+struct view_nucleus {
+    lowcomplex<T> offset;             // the nucleus minus c0
+    std::int64_t period = 0;          // the label
+    std::optional<T> domain_radius;   // its atom domain; none when unbounded
+};
+
+template <class T>
+struct view_scene {
+    std::vector<lowcomplex<T>> reference;   // Z_0 = 0, ..., Z_{q-1}
+    lowcomplex<T> center;                   // the view's center minus c0
+    T half_width{};                         // half the view's width, > 0
+    int width = 0;                          // pixels, > 0
+    int height = 0;
+    std::int64_t max_iterations = 0;
+    std::vector<view_nucleus<T>> nuclei;
+    std::optional<lowcomplex<T>> start;     // the start point minus c0
+    unsigned threads = 0;                   // 0: as many as the machine has
+};
+
+// How a pixel's orbit ended.
+struct view_escape {
+    std::int64_t steps = -1;   // the escape step n, or -1: not escaped by the limit
+    double norm = 0.0;         // |z_n|^2 at the escape
+    bool escaped() const { return steps >= 0; }
+    friend bool operator==(const view_escape& a, const view_escape& b)
+    {
+        return a.steps == b.steps && a.norm == b.norm;
+    }
+};
+
+// The reference orbit with its table of merged runs, for offsets d with
+// |d| <= max_offset (larger ones are stepped without the table).
+// Throws std::invalid_argument unless orbit is non-empty with Z_0 = 0.
+template <class T>
+class view_reference {
+public:
+    view_reference(std::vector<lowcomplex<T>> orbit, T max_offset);
+    ~view_reference();
+    view_reference(view_reference&&) noexcept;
+    view_reference& operator=(view_reference&&) noexcept;
+
+    // The pixel c0 + d, with the merged runs.
+    view_escape escape(const lowcomplex<T>& d, std::int64_t max_iterations) const;
+    // The same orbit one step at a time: the plain perturbation loop.
+    view_escape escape_stepwise(const lowcomplex<T>& d, std::int64_t max_iterations) const;
+
+    std::size_t period() const;
+    std::size_t levels() const;   // of the table; 0 for period 1
+
+private:
+    struct table;
+    std::unique_ptr<table> table_;
+};
+
+// The offset of pixel (x, y)'s center, x from the left, y from the top.
+template <class T>
+lowcomplex<T> view_pixel_offset(const view_scene<T>& scene, int x, int y);
+
+enum class view_method { merged, stepwise };
+
+// Every pixel's escape, row by row from the top.  Throws
+// std::invalid_argument on a scene without a reference (as above), without
+// pixels, with a half-width that is not positive or a negative limit.
+template <class T>
+std::vector<view_escape> view_escapes(const view_scene<T>& scene, view_method method = view_method::merged);
+
+// An 8-bit RGBA picture, rows from the top, 4 bytes a pixel.
+struct rgba_image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+// The colour of the pixels that have not escaped.
+constexpr std::uint8_t view_interior_rgb[3] = {0, 0, 0};
+
+// The picture: escaped pixels on a smooth gradient of their continuous
+// iteration count (log-scaled over the counts in view), interior ones
+// dark; atom domains as circles, the start point as a cross, each nucleus
+// in view as a ring labelled with its period.  Throws as view_escapes.
+template <class T>
+rgba_image render_view(const view_scene<T>& scene);
+
+// Writes the picture to path as PNG: to a new file beside it, renamed over
+// it when complete, so that an existing file is only ever replaced by a
+// whole picture.  Returns "" or "cannot write 'PATH': REASON", REASON being
+// the system's (or libpng's) account of the failure.
+std::string write_png(const std::string& path, const rgba_image& image);
+
+extern template class view_reference<double>;
+extern template class view_reference<long double>;
+extern template class view_reference<floatexp>;
+
+#endif
