@@ -158,13 +158,20 @@ view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t
     lowcomplex<T> eps;   // z_0 = Z_0 = 0
     std::size_t m = 0;
     std::int64_t n = 0;
+    // After a miss the table is left alone for a while, twice as long
+    // after each further miss, until the orbit is back at the start of the
+    // reference: in a view where the table rarely holds, its tests would
+    // cost more than the runs save.
+    std::size_t wait = 0, backoff = 1;
+    constexpr std::size_t longest_wait = 4096;
     while (n < max_iterations) {
         bool jumped = false;
-        if (use_table && m != 0) {
+        if (use_table && m != 0 && wait > 0) {
+            --wait;
+        } else if (use_table && m != 0) {
             // A run's radius is at most that of its first half, so the
             // runs from pos are tried from the shortest up and the last
-            // one that holds eps is taken; most steps where the table does
-            // not help cost one comparison.
+            // one that holds eps is taken.
             const std::size_t pos = m - 1;
             const T size = magnitude(eps);
             const std::int64_t left = max_iterations - n;
@@ -181,6 +188,10 @@ view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t
                 m += taken->length;
                 n += static_cast<std::int64_t>(taken->length);
                 jumped = true;
+                backoff = 1;
+            } else {
+                wait = backoff;
+                backoff = std::min(2 * backoff, longest_wait);
             }
         }
         if (!jumped) {
@@ -199,6 +210,10 @@ view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t
         if (m != 0 && closer_to_zero(full, eps)) {
             eps = full;
             m = 0;
+        }
+        if (m == 0) {
+            wait = 0;
+            backoff = 1;
         }
     }
     return {};
