@@ -179,7 +179,7 @@ const deep_row slow_rows[] = {
     {&seahorse_8007, -34, -30, "floatexp", 64, 48, 30, 16, true, 1e-7},
     {&near_i_399, -301, -297, "long double", 80, 60, 60, 16, true, 1e-7},
     {&near_i_399, -301, -297, "floatexp", 80, 60, 60, 16, true, 1e-7},
-    {&seahorse_8007, -34, -30, "long double", 48, 36, 20, 24, true, 0.1, &seahorse_998},
+    {&seahorse_8007, -34, -30, "long double", 48, 36, 6, 24, true, 0.1, &seahorse_998},
 };
 INSTANTIATE_TEST_SUITE_P(Slow, ViewDeepSlow, ::testing::ValuesIn(slow_rows),
                          [](const ::testing::TestParamInfo<deep_row>& i) { return row_name(i.param); });
