@@ -221,7 +221,7 @@ void colour_pixels(canvas& c, const std::vector<view_escape>& escapes)
                 const double v = level[static_cast<std::size_t>(ny) * static_cast<std::size_t>(w) + static_cast<std::size_t>(nx)];
                 steep = std::max(steep, v < 0 ? 1.0 : gradient_turns * std::fabs(v - level[i]) / (high - low));
             }
-            const double shade = 1.0 / (1.0 + 6.0 * steep);
+            const double shade = 1.0 / (1.0 + 3.0 * steep);
             colour = {colour.r * shade, colour.g * shade, colour.b * shade};
             // Never as dark as the interior.
             colour = {std::max(colour.r, 18.0), std::max(colour.g, 18.0), std::max(colour.b, 30.0)};
@@ -229,16 +229,54 @@ void colour_pixels(canvas& c, const std::vector<view_escape>& escapes)
         }
 }
 
-}  // namespace
-
-rgba_image paint_view(int width, int height, const std::vector<view_escape>& escapes, const view_marks& marks)
+rgba_image blank(int width, int height)
 {
     rgba_image image;
     image.width = width;
     image.height = height;
     image.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 255);
+    return image;
+}
+
+// Each block of k by k samples to one pixel, averaged in linear light
+// (gamma 2.2), so that fine bright filaments keep their brightness.
+void shrink(const rgba_image& fine, int k, rgba_image& out)
+{
+    std::array<double, 256> linear;
+    for (int v = 0; v < 256; ++v) linear[static_cast<std::size_t>(v)] = std::pow(v / 255.0, 2.2);
+    const double share = 1.0 / (k * k);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            double sum[3] = {0, 0, 0};
+            for (int sy = 0; sy < k; ++sy)
+                for (int sx = 0; sx < k; ++sx) {
+                    const std::size_t i = (static_cast<std::size_t>(y * k + sy) * static_cast<std::size_t>(fine.width) +
+                                           static_cast<std::size_t>(x * k + sx)) * 4;
+                    for (int ch = 0; ch < 3; ++ch) sum[ch] += linear[fine.pixels[i + static_cast<std::size_t>(ch)]];
+                }
+            std::uint8_t* p = &out.pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width) +
+                                           static_cast<std::size_t>(x)) * 4];
+            for (int ch = 0; ch < 3; ++ch) p[ch] = channel(255.0 * std::pow(sum[ch] * share, 1 / 2.2));
+            p[3] = 255;
+        }
+}
+
+}  // namespace
+
+rgba_image paint_view(int width, int height, int supersample, const std::vector<view_escape>& escapes,
+                      const view_marks& marks)
+{
+    rgba_image image = blank(width, height);
+    if (supersample == 1) {
+        canvas fine(image);
+        colour_pixels(fine, escapes);
+    } else {
+        rgba_image samples = blank(width * supersample, height * supersample);
+        canvas fine(samples);
+        colour_pixels(fine, escapes);
+        shrink(samples, supersample, image);
+    }
     canvas c(image);
-    colour_pixels(c, escapes);
 
     // Line widths grow with the picture; 1 below 360 pixels.
     const double unit = std::max(1.0, std::min(width, height) / 360.0);

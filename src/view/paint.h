@@ -26,7 +26,10 @@ struct view_marks {
     std::optional<pixel_point> start;
 };
 
-// escapes holds width * height pixels, rows from the top.
-rgba_image paint_view(int width, int height, const std::vector<view_escape>& escapes, const view_marks& marks);
+// escapes holds (supersample width) * (supersample height) samples, rows
+// from the top; each pixel's colour is the mean of its supersample^2.  The
+// marks are in the picture's own pixels.
+rgba_image paint_view(int width, int height, int supersample, const std::vector<view_escape>& escapes,
+                      const view_marks& marks);
 
 #endif

@@ -353,7 +353,13 @@ std::vector<view_escape> view_escapes(const view_scene<T>& scene, view_method me
 template <class T>
 rgba_image render_view(const view_scene<T>& scene)
 {
-    const std::vector<view_escape> escapes = view_escapes(scene);
+    if (scene.supersample < 1 || scene.supersample > 16)
+        throw std::invalid_argument("view: the supersample must be 1 to 16");
+    // The samples are the pixels of the same view at supersample times the size.
+    view_scene<T> fine = scene;
+    fine.width = scene.width * scene.supersample;
+    fine.height = scene.height * scene.supersample;
+    const std::vector<view_escape> escapes = view_escapes(fine);
     const T size = pixel_size(scene);
     view_marks marks;
     for (const view_nucleus<T>& n : scene.nuclei) {
@@ -364,7 +370,7 @@ rgba_image render_view(const view_scene<T>& scene)
         marks.nuclei.push_back(mark);
     }
     if (scene.start) marks.start = pixel_of(scene, size, *scene.start);
-    return paint_view(scene.width, scene.height, escapes, marks);
+    return paint_view(scene.width, scene.height, scene.supersample, escapes, marks);
 }
 
 #define VIEW_INSTANTIATE(T)                                                                              \

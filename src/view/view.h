@@ -74,6 +74,10 @@ struct view_scene {
     std::vector<view_nucleus<T>> nuclei;
     std::optional<lowcomplex<T>> start;     // the start point minus c0
     unsigned threads = 0;                   // 0: as many as the machine has
+    // Samples per pixel along each axis (1 to 16), their colours averaged:
+    // 3 keeps the dense filaments of a deep view from breaking up into
+    // noise, at 9 times the work.  view_escapes takes one sample a pixel.
+    int supersample = 1;
 };
 
 // How a pixel's orbit ended.
@@ -136,7 +140,8 @@ constexpr std::uint8_t view_interior_rgb[3] = {0, 0, 0};
 // The picture: escaped pixels on a smooth gradient of their continuous
 // iteration count (log-scaled over the counts in view), interior ones
 // dark; atom domains as circles, the start point as a cross, each nucleus
-// in view as a ring labelled with its period.  Throws as view_escapes.
+// in view as a ring labelled with its period.  Throws as view_escapes, and
+// on a supersample outside 1 to 16.
 template <class T>
 rgba_image render_view(const view_scene<T>& scene);
 

@@ -137,6 +137,41 @@ TEST(ViewPlane, EscapeColoursFollowASmoothGradient)
     EXPECT_GT(apart, 60);
 }
 
+// With 3 by 3 samples a pixel is the mean of its samples: wholly interior
+// ones keep the interior colour, pixels in the smooth exterior stay close
+// to their one-sample colour, and a pixel across the boundary lies between.
+TEST(ViewPlane, SupersampledPixelsAreTheMeanOfTheirSamples)
+{
+    view_scene<double> scene = plane(300);
+    const rgba_image one = render_view(scene);
+    scene.supersample = 3;
+    const rgba_image nine = render_view(scene);
+    ASSERT_EQ(nine.width, 257);
+    ASSERT_EQ(nine.height, 257);
+    // Deep in the cardioid and in the period-2 bulb.
+    for (const pixel p : {pixel_of(-0.25, 0.0), pixel_of(-1.0, 0.0)}) EXPECT_TRUE(is_interior_colour(rgba_at(nine, p.x, p.y)));
+    // Far out on the real axis, where the count changes slowly.
+    for (int x = 236; x < 256; ++x)
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(rgba_at(nine, x, 128)[k], rgba_at(one, x, 128)[k], 12) << "pixel " << x;
+    // The cusp at 1/4 (pixel 144): its left neighbours are interior, its
+    // right ones escape; the cusp's own pixel mixes both.
+    view_scene<double> samples = plane(300);
+    samples.width = samples.height = 257 * 3;
+    const std::vector<view_escape> fine = view_escapes(samples);
+    int inside = 0;
+    for (int sy = 0; sy < 3; ++sy)
+        for (int sx = 0; sx < 3; ++sx) inside += !fine[static_cast<std::size_t>(128 * 3 + sy) * 771 + 144 * 3 + static_cast<std::size_t>(sx)].escaped();
+    ASSERT_GT(inside, 0);
+    ASSERT_LT(inside, 9);
+    EXPECT_FALSE(is_interior_colour(rgba_at(nine, 144, 128)));
+    EXPECT_TRUE(is_interior_colour(rgba_at(one, 144, 128)));   // its center sample is the cusp
+
+    scene.supersample = 0;
+    EXPECT_THROW(render_view(scene), std::invalid_argument);
+    scene.supersample = 17;
+    EXPECT_THROW(render_view(scene), std::invalid_argument);
+}
+
 TEST(ViewPlane, SameResultOnAnyNumberOfThreads)
 {
     view_scene<double> scene = plane(300);
