@@ -296,8 +296,8 @@ rgba_image paint_view(int width, int height, int supersample, const std::vector<
                                         {{p.x + gap, p.y}, {p.x + arm, p.y}},
                                         {{p.x, p.y - arm}, {p.x, p.y - gap}},
                                         {{p.x, p.y + gap}, {p.x, p.y + arm}}};
-        for (const auto& e : ends) segment(c, e[0], e[1], 1.1 * unit + 0.4, halo, 0.75);
-        for (const auto& e : ends) segment(c, e[0], e[1], 0.55 * unit, {255, 70, 200}, 1.0);
+        for (const auto& e : ends) segment(c, e[0], e[1], 1.3 * unit + 0.4, halo, 0.75);
+        for (const auto& e : ends) segment(c, e[0], e[1], 0.75 * unit, {255, 70, 200}, 1.0);
     }
 
     const double ring_radius = 4.5 * unit;
