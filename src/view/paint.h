@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "view.h"
+#include "picture.h"
 
 // A point of the picture: pixel (x, y)'s center is at (x, y).
 struct pixel_point {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "view.h"
+#include "png_file.h"
 
 namespace {
 

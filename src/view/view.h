@@ -46,15 +46,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "floatexp.h"
 #include "lowcomplex.h"
-
-// The escape radius: large, so that the continuous iteration count of the
-// colours is smooth.
-constexpr double view_bailout = 1024.0;
+#include "picture.h"    // view_escape, rgba_image, the bailout and the interior colour
+#include "png_file.h"   // write_png
 
 template <class T>
 struct view_nucleus {
@@ -78,17 +75,6 @@ struct view_scene {
     // 3 keeps the dense filaments of a deep view from breaking up into
     // noise, at 9 times the work.  view_escapes takes one sample a pixel.
     int supersample = 1;
-};
-
-// How a pixel's orbit ended.
-struct view_escape {
-    std::int64_t steps = -1;   // the escape step n, or -1: not escaped by the limit
-    double norm = 0.0;         // |z_n|^2 at the escape
-    bool escaped() const { return steps >= 0; }
-    friend bool operator==(const view_escape& a, const view_escape& b)
-    {
-        return a.steps == b.steps && a.norm == b.norm;
-    }
 };
 
 // The reference orbit with its table of merged runs, for offsets d with
@@ -127,16 +113,6 @@ enum class view_method { merged, stepwise };
 template <class T>
 std::vector<view_escape> view_escapes(const view_scene<T>& scene, view_method method = view_method::merged);
 
-// An 8-bit RGBA picture, rows from the top, 4 bytes a pixel.
-struct rgba_image {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> pixels;
-};
-
-// The colour of the pixels that have not escaped.
-constexpr std::uint8_t view_interior_rgb[3] = {0, 0, 0};
-
 // The picture: escaped pixels on a smooth gradient of their continuous
 // iteration count (log-scaled over the counts in view), interior ones
 // dark; atom domains as circles, the start point as a cross, each nucleus
@@ -144,12 +120,6 @@ constexpr std::uint8_t view_interior_rgb[3] = {0, 0, 0};
 // on a supersample outside 1 to 16.
 template <class T>
 rgba_image render_view(const view_scene<T>& scene);
-
-// Writes the picture to path as PNG: to a new file beside it, renamed over
-// it when complete, so that an existing file is only ever replaced by a
-// whole picture.  Returns "" or "cannot write 'PATH': REASON", REASON being
-// the system's (or libpng's) account of the failure.
-std::string write_png(const std::string& path, const rgba_image& image);
 
 extern template class view_reference<double>;
 extern template class view_reference<long double>;
