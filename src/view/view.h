@@ -23,15 +23,20 @@
 // to the start can fall inside one.
 //
 // What the caller gives, all as offsets from c0 in the low type T:
-//   - T: double while the view's pixel size stays above about 1e-290 and
-//     the table's coefficients (up to about 1/size^2 of the reference's
-//     component) stay below 1e300; long double to about 1e-4900; floatexp
-//     (no range limit) beyond.  double is much the fastest.
+//   - T: double while the view's pixel size stays above about 1e-290
+//     (below that the perturbations sink into double's subnormal range and
+//     lose digits; a run whose coefficients overflow is merely never
+//     taken), long double while it stays above about 1e-4900, floatexp
+//     (no range limit) beyond.  double is the fastest by far; floatexp
+//     runs at about half the speed of long double.
 //   - the reference: Z_0 = 0, Z_1 = c0, ..., Z_{q-1}, the orbit of the
-//     nucleus over exactly one period, rounded to T from a computation
-//     precise enough that Z_q is 0 well below the pixel size.  At shallow
-//     depth the period-1 nucleus 0 with the reference {0} gives the direct
-//     iteration z <- z^2 + d.
+//     nucleus over exactly one period (q values), each rounded to T from an
+//     orbit computed precisely enough that its own error stays below T's
+//     rounding, with c0 so close to the nucleus that Z_q is 0 far below the
+//     pixel size: Newton's method at the precision that the depth needs,
+//     with some bits to spare, gives both.  At shallow depth the period-1
+//     nucleus 0 with the reference {0} gives the direct iteration
+//     z <- z^2 + d.
 //   - the view: its center, its half-width (real axis) and its size in
 //     pixels; the pixels are square, the imaginary axis points up.
 //   - the iteration limit: a pixel that has not escaped by then is
@@ -39,6 +44,12 @@
 //     boundary of small components crisp.
 //   - the nuclei to mark (offset, period, atom-domain radius if bounded) and
 //     the start point.
+//   - how many threads (all cores by default; the result does not depend
+//     on it) and samples a pixel (1 by default; 3 for a clean picture).
+// A 640 by 480 view 4 sizes across a component, 200 periods at most, 3 by
+// 3 samples, took about 4 s at 1e-299 (period 399), 25 s at 9e-33 (period
+// 8007) and 35 s at 3e-5 (period 304) on 15 busy cores; the time goes into
+// the pixels near the component (see bench/view_bench.cpp).
 #ifndef VIEW_VIEW_H
 #define VIEW_VIEW_H
 
