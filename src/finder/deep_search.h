@@ -63,9 +63,9 @@ struct deep_search_options {
     // When positive: every full-precision computation at exactly these bits.
     mpfr_prec_t forced_bits = 0;
     // The walk keeps at most this many steps of c's orbit as the reference
-    // of the candidates (2^21 steps are 64 MiB in long double); a longer
+    // of the candidates (2^20 steps are 32 MiB in long double); a longer
     // candidate gets an orbit of its own.
-    std::size_t reference_cap = std::size_t{1} << 21;
+    std::size_t reference_cap = (std::size_t{1} << 20) + 1;
 };
 
 namespace deep_search_detail {
