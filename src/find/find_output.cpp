@@ -104,12 +104,7 @@ std::string magnitude_text(const floatexp& x)
     return without_negative_zero(text);
 }
 
-int digits_for_size(double log10_size)
-{
-    if (!(log10_size < 0)) return 37;
-    const double wanted = std::ceil(-log10_size) + 15;
-    return wanted > 37 ? static_cast<int>(wanted) : 37;
-}
+int digits_for_size(double log10_size) { return digits_of_center(log10_size, deep_options{}.min_digits); }
 
 int resolved_digits(long bits) { return static_cast<int>(std::floor(static_cast<double>(bits - 10) * 0.30102999566398119521)); }
 

@@ -271,8 +271,12 @@ find_report run_find_location(const find_location& where, const find_settings& s
     const long bits = settings.forced_bits > 0 ? settings.forced_bits : start_bits_of(where.real_word, where.imag_word);
     if (settings.forced_bits == 0 && bits <= mp_edition::precision_bits)
         return run_kit(where, settings, listener, found);
-    // Long double carries the offsets and derivatives of components down to
-    // about 1e-1800 (their squares stay in its range); floatexp beyond.
+    // double carries the offsets and derivatives of components down to about
+    // 1e-120, and long double to about 1e-1800 (the squares of the
+    // derivatives, about 1/size, stay below the guards of low_traits);
+    // floatexp beyond.  The faster type is taken where it reaches: the
+    // perturbed passes are half of a deep solve.
+    if (bits <= 460) return run_deep<double>(where, settings, bits, listener, found);
     if (bits <= 6000) return run_deep<long double>(where, settings, bits, listener, found);
     return run_deep<floatexp>(where, settings, bits, listener, found);
 }

@@ -90,6 +90,10 @@ public:
     perturbed_candidates(const bigcomplex& c, const deep_search_options& options)
         : c_(c), options_(options), reference_(1), low_(lowcomplex<T>{}, perturbed_family<T>{&reference_, &exhausted_})
     {
+        // Every component found here is solved again in solve_deep, and its
+        // shape and domain told along the orbit of that center.
+        low_.measure_shapes(false);
+        low_.interior_within(4);
     }
 
     const bigcomplex& c() const { return c_; }
@@ -166,7 +170,7 @@ public:
         // The measures of the center along its own orbit; whether c lies
         // inside was told along the orbit of c, and stays.
         const perturbed_parameter<T> at{&solved.reference, solved.delta, nullptr};
-        out.found.size = size_estimate_at<low>(q, at);
+        out.found.size = solved.size;
         out.found.cardioid = component_shape_at<low>(q, at).cardioid;
         const auto domain = atom_domain_radius_at<low>(q, at);
         out.found.domain_bounded = domain.bounded;
