@@ -27,7 +27,12 @@ const char* const find_help_text =
     "  -p, --period=N        solve for this period only (no search)\n"
     "      --max-period=N    longest orbit searched for candidate periods\n"
     "                          (default 100000)\n"
-    "      --ld              compute in 80-bit extended reals (default: 176-bit)\n"
+    "      --candidate-limit=N  stop after N candidate periods that find no new\n"
+    "                          component (default 32)\n"
+    "      --precision=BITS  work at BITS bits (default: as many as the start\n"
+    "                          point's digits and each component's size need)\n"
+    "      --ld              compute in 80-bit extended reals (default: 176 bits\n"
+    "                          and more, as the depth needs)\n"
     "      --json            one JSON object per component, one per line\n"
     "      --plot=FILE.svg   also write a picture of the orbit\n"
     "  -h, --help            display this help and exit\n"
@@ -37,7 +42,8 @@ const char* const find_help_text =
     "when left out.  A word that begins with '-' and a digit or '.' is a number.\n"
     "\n"
     "Exit status: 0 when at least one component was found, 1 when none was,\n"
-    "2 on a usage error or when output could not be written.\n"
+    "2 on a usage error or when output could not be written, 130 or 143 when\n"
+    "stopped by SIGINT (Ctrl-C) or SIGTERM (what was found is still written).\n"
     "\n"
     "Example: nucleus-find -.31858988 .62252567\n";
 
@@ -48,11 +54,13 @@ namespace {
 bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
 
 // Codes of the options that have no short form.
-enum : int { opt_max_period = 256, opt_ld, opt_json, opt_plot, opt_version };
+enum : int { opt_max_period = 256, opt_candidate_limit, opt_precision, opt_ld, opt_json, opt_plot, opt_version };
 
 const option long_options[] = {
     {"period", required_argument, nullptr, 'p'},
     {"max-period", required_argument, nullptr, opt_max_period},
+    {"candidate-limit", required_argument, nullptr, opt_candidate_limit},
+    {"precision", required_argument, nullptr, opt_precision},
     {"ld", no_argument, nullptr, opt_ld},
     {"json", no_argument, nullptr, opt_json},
     {"plot", required_argument, nullptr, opt_plot},
@@ -91,22 +99,30 @@ std::string unknown_long_option(const char* word)
     return "unrecognized option '" + typed + "'";
 }
 
-// N of --period and --max-period: digits only, 1 to 2147483647.
-bool read_count(const char* word, const char* option_name, std::int32_t& out, std::string& error)
+// A whole number of digits only, from `low` to `high`.
+template <class N>
+bool read_whole(const char* word, const char* option_name, long long low, long long high, N& out, std::string& error)
 {
     bool ok = *word != '\0';
     for (const char* s = word; *s && ok; ++s) ok = is_digit(*s);
     if (ok) {
         errno = 0;
         const long long value = std::strtoll(word, nullptr, 10);
-        ok = errno == 0 && value >= 1 && value <= INT32_MAX;
-        if (ok) out = static_cast<std::int32_t>(value);
+        ok = errno == 0 && value >= low && value <= high;
+        if (ok) out = static_cast<N>(value);
     }
     if (!ok) {
-        error = std::string("invalid argument '") + word + "' for '--" + option_name +
-                "': a whole number from 1 to 2147483647 is needed";
+        error = std::string("invalid argument '") + word + "' for '--" + option_name + "': a whole number from " +
+                std::to_string(low) + " to " + std::to_string(high) + " is needed";
     }
     return ok;
+}
+
+// N of --period, --max-period and --candidate-limit: 1 to 2147483647.
+template <class N>
+bool read_count(const char* word, const char* option_name, N& out, std::string& error)
+{
+    return read_whole(word, option_name, 1, INT32_MAX, out, error);
 }
 
 }  // namespace
@@ -158,6 +174,14 @@ bool read_find_command(int argc, char** argv, find_command& out, std::string& er
         case opt_max_period:
             if (!read_count(own_text(optarg), "max-period", out.max_period, error)) return false;
             break;
+        case opt_candidate_limit:
+            if (!read_count(own_text(optarg), "candidate-limit", out.max_candidates, error)) return false;
+            break;
+        case opt_precision:
+            if (!read_whole(own_text(optarg), "precision", min_precision_bits, max_precision_bits, out.precision_bits,
+                            error))
+                return false;
+            break;
         case opt_ld: out.ld = true; break;
         case opt_json: out.json = true; break;
         case opt_plot:
@@ -190,6 +214,10 @@ bool read_find_command(int argc, char** argv, find_command& out, std::string& er
         }
     }
 
+    if (out.ld && out.precision_bits > 0) {
+        error = "--precision cannot be used with --ld, whose precision is the 64 bits of the 80-bit format";
+        return false;
+    }
     std::vector<const char*> operands;
     for (int i = optind; i < argc; ++i) operands.push_back(own_text(args[static_cast<std::size_t>(i)]));
     if (operands.empty()) {

@@ -8,6 +8,10 @@
 
 #include "search.h"
 
+// The working precisions --precision accepts.
+constexpr long min_precision_bits = 24;
+constexpr long max_precision_bits = 1L << 26;
+
 struct find_command {
     enum class action { search, help, version };
     action what = action::search;
@@ -15,6 +19,8 @@ struct find_command {
     bool json = false;               // --json
     std::int32_t period = 0;         // -p N; 0: search
     std::int32_t max_period = default_max_period;
+    int max_candidates = default_max_candidates;  // --max-candidates=N
+    long precision_bits = 0;         // --precision=BITS; 0: chosen from the start point
     std::string plot_path;           // --plot=FILE; empty: no picture
     std::string real_word;           // REAL, checked by is_decimal_word
     std::string imag_word = "0";     // IMAG, or "0" when it was left out

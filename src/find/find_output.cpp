@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cfloat>
 #include <cstdio>
 
 // "-0.000000" and the like lose their sign: a minus before nothing but
@@ -39,18 +40,20 @@ struct column {
     std::string component_row::*field;
 };
 
+// The headings are the JSON keys: one vocabulary for both.
 const column columns[] = {
     {"period", align::right, &component_row::period},
     {"center_re", align::point, &component_row::center_re},
     {"center_im", align::point, &component_row::center_im},
     {"size", align::right, &component_row::size},
-    {"angle", align::right, &component_row::size_angle},
+    {"size_angle", align::right, &component_row::size_angle},
     {"shape", align::left, &component_row::shape},
-    {"domain", align::right, &component_row::domain_radius},
-    {"inside", align::left, nullptr},
-    {"|mu|", align::right, &component_row::multiplier},
+    {"domain_radius", align::right, &component_row::domain_radius},
+    {"contains_start", align::left, nullptr},
+    {"multiplier", align::right, &component_row::multiplier},
     {"distance", align::right, &component_row::distance},
-    {"steps", align::right, &component_row::newton_steps},
+    {"newton_steps", align::right, &component_row::newton_steps},
+    {"precision_bits", align::right, &component_row::precision_bits},
 };
 
 std::string cell(const component_row& row, const column& col)
@@ -58,6 +61,14 @@ std::string cell(const component_row& row, const column& col)
     if (!col.field) return row.contains_start ? "yes" : "no";
     if (col.field == &component_row::multiplier && !row.multiplier_known) return "-";
     return row.*(col.field);
+}
+
+void append_json_value(std::string& out, const char* key, const std::string& value, bool known)
+{
+    out += "\"";
+    out += key;
+    out += "\": ";
+    out += known ? "\"" + value + "\"" : "null";
 }
 
 void append_json_string(std::string& out, const char* key, const std::string& value)
@@ -77,6 +88,43 @@ std::string magnitude_text(long double x)
 {
     if (std::isinf(x)) return "inf";
     return without_negative_zero(printed("%.5Le", x));
+}
+
+std::string magnitude_text(const floatexp& x)
+{
+    // Within long double's range the very text of the long double.
+    if (x.is_zero() || (x.exponent() > LDBL_MIN_EXP && x.exponent() < LDBL_MAX_EXP - 1))
+        return magnitude_text(x.to_long_double());
+    mpfr_t v;
+    mpfr_init2(v, 64);
+    low_to_mpfr(v, x);
+    char text[64];
+    mpfr_snprintf(text, sizeof text, "%.5Re", v);
+    mpfr_clear(v);
+    return without_negative_zero(text);
+}
+
+int digits_for_size(double log10_size)
+{
+    if (!(log10_size < 0)) return 37;
+    const double wanted = std::ceil(-log10_size) + 15;
+    return wanted > 37 ? static_cast<int>(wanted) : 37;
+}
+
+std::string fixed_center_text(mpfr_srcptr x, int digits, long bits)
+{
+    if (mpfr_zero_p(x)) return "0";
+    if (mpfr_get_exp(x) <= 8 - bits) return "0";
+    char* text = nullptr;
+    if (mpfr_asprintf(&text, "%.*Rf", digits, x) < 0 || !text) return "?";
+    std::string out(text);
+    mpfr_free_str(text);
+    // The digits' trailing zeros say nothing the precision does not.
+    if (out.find('.') != std::string::npos) {
+        out.erase(out.find_last_not_of('0') + 1);
+        if (!out.empty() && out.back() == '.') out.pop_back();
+    }
+    return without_negative_zero(out);
 }
 
 std::string angle_text(long double re, long double im)
@@ -151,15 +199,15 @@ std::string json_text(const std::vector<component_row>& rows)
         out += ", ";
         append_json_string(out, "shape", row.shape);
         out += ", ";
-        append_json_string(out, "domain_radius", row.domain_radius);
+        // An unbounded atom domain (period 1) has no radius: null, not a
+        // string that a reader would turn into a number.
+        append_json_value(out, "domain_radius", row.domain_radius, row.domain_bounded);
         out += std::string(", \"contains_start\": ") + (row.contains_start ? "true" : "false") + ", ";
-        if (row.multiplier_known)
-            append_json_string(out, "multiplier", row.multiplier);
-        else
-            out += "\"multiplier\": null";
+        append_json_value(out, "multiplier", row.multiplier, row.multiplier_known);
         out += ", ";
         append_json_string(out, "distance", row.distance);
-        out += ", \"newton_steps\": " + row.newton_steps + "}\n";
+        out += ", \"newton_steps\": " + row.newton_steps;
+        out += ", \"precision_bits\": " + row.precision_bits + "}\n";
     }
     return out;
 }
@@ -209,18 +257,61 @@ std::string none_found_reason(const std::vector<candidate_record>& candidates, s
     return none + "no candidate converged (periods " + tried + "); " + walked;
 }
 
-std::string cut_short_note(search_end end, std::int32_t last_step, int max_candidates)
+std::string end_text(const run_end& e, bool json)
 {
-    if (end != search_end::candidate_limit) return "";
-    return "the search stopped at step " + std::to_string(last_step) + ": " + std::to_string(max_candidates) +
-           " candidates were solved, the limit, and longer periods were not tried";
-}
-
-std::string note_text(const std::string& note, bool json)
-{
-    if (note.empty()) return "";
-    if (!json) return "note: " + note + "\n";
-    std::string out = "{";
-    append_json_string(out, "note", note);
-    return out + "}\n";
+    const std::string step = std::to_string(e.last_step);
+    std::string kind, what;
+    switch (e.end) {
+    case search_end::inside:
+        kind = "inside";
+        what = "c lies inside the component of period " + std::to_string(e.inside_period) +
+               ", found at step " + step;
+        break;
+    case search_end::escaped:
+        kind = "escaped";
+        what = "the orbit of 0 escaped at step " + step + ": c lies outside the set";
+        break;
+    case search_end::step_limit:
+        kind = "step_limit";
+        what = "the walk reached the step limit of " + std::to_string(e.max_period) +
+               " (--max-period) without finding a component that holds c";
+        break;
+    case search_end::candidate_limit:
+        kind = "candidate_limit";
+        what = std::to_string(e.max_candidates) +
+               " candidate periods found no new component, the limit (--max-candidates), and the walk stopped at "
+               "step " + step;
+        break;
+    case search_end::single_period:
+        kind = "period";
+        what = "the given period " + std::to_string(e.period) + " was solved";
+        break;
+    case search_end::interrupted:
+        kind = "interrupted";
+        what = "interrupted at step " + step;
+        break;
+    }
+    std::string note;
+    if (!e.note.empty()) {
+        if (json) {
+            note = "{";
+            append_json_string(note, "note", e.note);
+            note += "}\n";
+        } else {
+            note = "note: " + e.note + "\n";
+        }
+    }
+    if (json) {
+        std::string out = note + "{";
+        append_json_string(out, "end", kind);
+        if (e.end == search_end::inside) out += ", \"inside_period\": " + std::to_string(e.inside_period);
+        out += ", \"last_step\": " + step + ", ";
+        append_json_string(out, "c_re", e.c_re);
+        out += ", ";
+        append_json_string(out, "c_im", e.c_im);
+        return out + "}\n";
+    }
+    const bool minus = !e.c_im.empty() && e.c_im[0] == '-';
+    return note + "end: " + what + "; c = " + e.c_re + (minus ? " - " : " + ") + (minus ? e.c_im.substr(1) : e.c_im) +
+           "i\n";
 }

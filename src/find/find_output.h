@@ -2,11 +2,14 @@
 // the rows as an aligned table or as JSON lines.
 //
 // Numbers:
-//   centers        every digit of the edition, as the report of the
-//                  interactive program of that edition writes it (the
-//                  edition's center_text): 18 digits after the point in
-//                  fixed notation for the long-double edition, the 176-bit
-//                  number format at precision 37 for the other;
+//   centers        in fixed notation with digits_for_size(size) digits after
+//                  the point, ceil(log10(1/size)) + 15 but never fewer than
+//                  37, each of them right; trailing zeros dropped, and a part
+//                  below the resolution of the working precision is 0.  A
+//                  center of the 176-bit kit at 37 digits is written as
+//                  nucleus-mp's report writes it (the edition's center_text),
+//                  which is fixed notation for a part of 1e-4 and above;
+//                  the long-double edition writes 18 digits, as nucleus-ld.
 //   size, domain radius, multiplier, distance
 //                  magnitudes, six significant digits in exponent form
 //                  (2.73923e-05); an unbounded domain radius is "inf";
@@ -22,7 +25,11 @@
 #include <string>
 #include <vector>
 
+#include <mpfr.h>
+
+#include "deep_search.h"
 #include "edition.h"
+#include "floatexp.h"
 #include "search.h"
 
 // One component, every field already a text.
@@ -39,7 +46,19 @@ struct component_row {
     std::string multiplier;      // |mu|, when known
     std::string distance;
     std::string newton_steps;
+    std::string precision_bits;  // of the arithmetic that gave the center
+    bool domain_bounded = true;  // false for period 1 (domain_radius "inf")
 };
+
+// Digits after the point that a center of a component of this size needs:
+// ceil(log10(1/size)) + 15, never fewer than 37.
+int digits_for_size(double log10_size);
+
+// A coordinate in fixed notation with `digits` digits after the point,
+// correctly rounded, trailing zeros dropped; 0 when |x| is below
+// 2^(8 - bits), the resolution of the working precision (the residue of
+// Newton's method on a part that is 0).
+std::string fixed_center_text(mpfr_srcptr x, int digits, long bits);
 
 // The text without the sign of a negative zero, or of a negative number
 // that rounds to zero at the digits shown.
@@ -54,6 +73,8 @@ std::string center_text(const typename E::real_type& x)
 }
 // A magnitude, or "inf".
 std::string magnitude_text(long double x);
+// The same beyond long double's range.
+std::string magnitude_text(const floatexp& x);
 // An angle in radians from the two parts of a unit vector.
 std::string angle_text(long double re, long double im);
 
@@ -84,6 +105,42 @@ component_row row_of(const found_component<E>& f)
     if (f.multiplier_known) row.multiplier = magnitude_text(E::to_long_double(f.multiplier));
     row.distance = magnitude_text(E::to_long_double(f.distance));
     row.newton_steps = std::to_string(f.newton_steps);
+    row.precision_bits = std::to_string(E::precision_bits);
+    row.domain_bounded = f.domain_bounded;
+    return row;
+}
+
+// A component of the search at any depth.
+template <class T>
+component_row row_of(const deep_component<T>& d)
+{
+    const auto& f = d.found;
+    component_row row;
+    row.period = std::to_string(f.period);
+    const T size = abs(f.size);
+    const int digits = digits_for_size(0.30102999566398119521 * log2_magnitude(size));
+    if (d.kit && digits == 37) {
+        row.center_re = without_negative_zero(d.kit_text_re);
+        row.center_im = without_negative_zero(d.kit_text_im);
+    } else {
+        row.center_re = fixed_center_text(d.center.re().get_mpfr(), digits, d.bits);
+        row.center_im = fixed_center_text(d.center.im().get_mpfr(), digits, d.bits);
+    }
+    row.size = magnitude_text(size);
+    if (size > T(0.0L)) {
+        row.size_angle = angle_text(as_long_double(f.size.re / size), as_long_double(f.size.im / size));
+    } else {
+        row.size_angle = angle_text(1.0L, 0.0L);
+    }
+    row.shape = f.cardioid ? "cardioid" : "disc";
+    row.domain_radius = f.domain_bounded ? magnitude_text(f.domain_radius) : magnitude_text(INFINITY);
+    row.domain_bounded = f.domain_bounded;
+    row.contains_start = f.contains_start;
+    row.multiplier_known = f.multiplier_known;
+    if (f.multiplier_known) row.multiplier = magnitude_text(f.multiplier);
+    row.distance = magnitude_text(f.distance);
+    row.newton_steps = std::to_string(f.newton_steps);
+    row.precision_bits = std::to_string(d.bits);
     return row;
 }
 
@@ -104,12 +161,21 @@ std::string json_text(const std::vector<component_row>& rows);
 // program name).
 std::string none_found_reason(const std::vector<candidate_record>& candidates, search_end end,
                               std::int32_t last_step, std::int32_t newton_steps);
-// What cut a successful search short, or "" when nothing did.  It is part of
-// the result, so it goes to standard output after the components (a run that
-// found components writes nothing on standard error): a last line
-// "note: ..." under the table, or a last JSON line {"note": "..."} that
-// carries no "period" key, so a reader of the components can tell it apart.
-std::string cut_short_note(search_end end, std::int32_t last_step, int max_candidates);
-std::string note_text(const std::string& note, bool json);
+// How a run ended, for its last line (a closing line under the table, or a
+// last JSON object that carries no "period" key, so that a reader of the
+// components can tell it apart).
+struct run_end {
+    search_end end = search_end::step_limit;
+    std::int32_t last_step = 0;      // the last orbit step walked
+    std::int32_t inside_period = 0;  // the component holding c, for inside
+    std::int32_t period = 0;         // the given period
+    std::int32_t max_period = 0;
+    int max_candidates = 0;
+    std::string c_re, c_im;          // c as read
+    std::string note;                // what else the run has to say, or ""
+};
+// The note (when there is one) and the end: "note: ..." and "end: ..." lines,
+// or {"note": ...} and {"end": ...} objects.
+std::string end_text(const run_end& e, bool json);
 
 #endif

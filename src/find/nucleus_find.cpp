@@ -1,10 +1,16 @@
 // nucleus-find: the components of the Mandelbrot set on the way to a start
 // point, found without being told the period; a table or JSON lines, and
 // optionally an SVG picture of the orbit.
+#include <mpfr.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <functional>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,6 +20,7 @@
 #include "find_output.h"
 #include "find_plot.h"
 #include "find_progress.h"
+#include "find_run.h"
 #include "fp_traps.h"
 #include "ld_edition.h"
 #include "mp_edition.h"
@@ -22,14 +29,38 @@
 
 namespace {
 
-// Collects the orbit for the picture and drives the progress line.
+// The signal that asked the run to stop (SIGINT, SIGTERM), or 0.  The
+// search stops at the next step, and the run ends with what it found.
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void on_stop_signal(int signal_number) { stop_signal = signal_number; }
+
+void catch_stop_signals()
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = on_stop_signal;
+    // A second signal ends the program at once, as it would without us.
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// Collects the orbit for the picture, drives the progress line, and stops
+// the search when a stop signal came.
 class find_listener : public search_listener {
 public:
     find_listener(orbit_trace* trace, progress_line* progress) : trace_(trace), progress_(progress) {}
     bool wants_orbit() const override { return trace_ != nullptr; }
-    void orbit_point(std::int32_t k, long double norm_z) override { trace_->add(k, norm_z); }
+    void orbit_point(std::int32_t k, long double norm_z) override
+    {
+        if (stop_signal != 0) throw search_interrupted{};
+        trace_->add(k, norm_z);
+    }
     void progress(const search_progress& state) override
     {
+        if (stop_signal != 0) throw search_interrupted{};
         if (progress_) progress_->update(state);
     }
 
@@ -44,15 +75,57 @@ private:
     std::_Exit(exit_usage_or_io);
 }
 
-// The picture file is opened before the search, so that a path that
-// cannot be written ends the run before the work, not after it.
+// The picture goes to a temporary file beside its target, renamed over it
+// when complete, so an existing picture is never truncated by a run that
+// fails or is stopped.  The temporary file is made before the search, so
+// that a place that cannot be written ends the run before the work.  A
+// target that is no regular file (a device such as /dev/stdout, a FIFO) is
+// written in place: a rename would put a file where it stands.  A symbolic
+// link is followed, and the file it names replaced.
 class plot_file {
 public:
     explicit plot_file(const std::string& path) : path_(path)
     {
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            errno = 0;
+            file_ = std::fopen(path.c_str(), "w");
+            if (!file_) fail_plot(path_, errno != 0 ? errno : EIO);
+            return;
+        }
+        target_ = path;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            char* resolved = ::realpath(path.c_str(), nullptr);
+            if (resolved) {
+                target_ = resolved;
+                std::free(resolved);
+            }
+        }
+        temp_ = target_ + ".XXXXXX";
         errno = 0;
-        file_ = std::fopen(path.c_str(), "w");
-        if (!file_) fail_plot(path_, errno != 0 ? errno : EIO);
+        const int fd = ::mkstemp(temp_.data());
+        if (fd < 0) fail_plot(path_, errno != 0 ? errno : EIO);
+        // mkstemp makes the file for its owner alone; a picture is as
+        // readable as any file the user makes.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+        file_ = ::fdopen(fd, "w");
+        if (!file_) {
+            const int e = errno;
+            ::close(fd);
+            ::unlink(temp_.c_str());
+            fail_plot(path_, e != 0 ? e : EIO);
+        }
+    }
+    plot_file(const plot_file&) = delete;
+    plot_file& operator=(const plot_file&) = delete;
+    ~plot_file()
+    {
+        if (file_) {
+            std::fclose(file_);
+            if (!temp_.empty()) ::unlink(temp_.c_str());
+        }
     }
     void write(const std::string& text)
     {
@@ -64,15 +137,22 @@ public:
         const int flush_error = errno;
         errno = 0;
         const bool closed = std::fclose(file_) == 0;
+        const int close_error = errno;
         file_ = nullptr;
-        if (!written || !flushed || !closed) {
-            const int e = write_error ? write_error : flush_error ? flush_error : errno;
+        errno = 0;
+        bool done = written && flushed && closed;
+        if (done && !temp_.empty()) done = ::rename(temp_.c_str(), target_.c_str()) == 0;
+        if (!done) {
+            const int e = write_error ? write_error : flush_error ? flush_error : close_error ? close_error : errno;
+            if (!temp_.empty()) ::unlink(temp_.c_str());
             fail_plot(path_, e != 0 ? e : EIO);
         }
     }
 
 private:
     std::string path_;
+    std::string target_;  // the file replaced (empty when written in place)
+    std::string temp_;
     std::FILE* file_ = nullptr;
 };
 
@@ -82,12 +162,8 @@ void write_out(const std::string& text)
     flush_output();
 }
 
-template <class E>
 int run(const find_command& command)
 {
-    using complex_type = typename E::complex_type;
-    const complex_type c(E::word_to_real(command.real_word.c_str()), E::word_to_real(command.imag_word.c_str()));
-
     std::unique_ptr<plot_file> plot;
     std::unique_ptr<orbit_trace> trace;
     if (!command.plot_path.empty()) {
@@ -98,33 +174,47 @@ int run(const find_command& command)
     if (::isatty(STDERR_FILENO)) progress = std::make_unique<progress_line>(STDERR_FILENO);
     find_listener listener(trace.get(), progress.get());
 
-    search_options options;
-    options.period = command.period;
-    options.max_period = command.max_period;
-    const search_result<E> result = find_components<E>(c, options, &listener);
+    find_location where;
+    where.real_word = command.real_word;
+    where.imag_word = command.imag_word;
+    where.period = command.period;
+    find_settings settings;
+    settings.ld = command.ld;
+    settings.max_period = command.max_period;
+    settings.max_candidates = command.max_candidates;
+    settings.forced_bits = command.precision_bits;
+
+    // With --json each component is written, and flushed, as soon as it is
+    // confirmed: a long run that is stopped keeps what it found.
+    std::function<void(const component_row&)> stream;
+    if (command.json) {
+        stream = [&](const component_row& row) {
+            if (progress) progress->erase();
+            write_out(json_text({row}));
+        };
+    }
+    const find_report report = run_find_location(where, settings, &listener, stream);
     if (progress) progress->erase();
 
     if (plot) {
         plot_input picture;
-        picture.title = command.real_word + (command.imag_word[0] == '-' ? " - " : " + ") +
-                        (command.imag_word[0] == '-' || command.imag_word[0] == '+' ? command.imag_word.substr(1)
-                                                                                     : command.imag_word) +
+        picture.title = report.end.c_re + (report.end.c_im[0] == '-' ? " - " + report.end.c_im.substr(1)
+                                                                      : " + " + report.end.c_im) +
                         " i";
         picture.orbit = trace.get();
-        picture.partials = result.partials;
-        for (const auto& f : result.components) picture.periods.push_back(f.period);
+        picture.partials = report.partials;
+        for (const auto& row : report.rows) picture.periods.push_back(std::stoi(row.period));
         plot->write(svg_text(picture));
     }
 
-    if (result.components.empty()) {
-        std::fprintf(stderr, "%s: %s\n", program_name(),
-                     none_found_reason(result.candidates, result.end, result.last_step, E::newton_steps).c_str());
-        return finish_output(exit_none_found);
-    }
-    const auto rows = rows_of(result);
-    write_out((command.json ? json_text(rows) : table_text(rows)) +
-              note_text(cut_short_note(result.end, result.last_step, options.max_candidates), command.json));
-    return finish_output(exit_success);
+    std::string out;
+    if (!command.json && !report.rows.empty()) out += table_text(report.rows);
+    out += end_text(report.end, command.json);
+    if (report.rows.empty() && report.end.end != search_end::interrupted)
+        std::fprintf(stderr, "%s: %s\n", program_name(), report.none_reason.c_str());
+    write_out(out);
+    if (report.end.end == search_end::interrupted) return finish_output(128 + static_cast<int>(stop_signal));
+    return finish_output(report.rows.empty() ? exit_none_found : exit_success);
 }
 
 }  // namespace
@@ -144,11 +234,13 @@ int main(int argc, char** argv)
     case find_command::action::version: write_out(find_version_text); return finish_output(exit_success);
     case find_command::action::search: break;
     }
-    if (command.ld) {
-        // The x87 settings of nucleus-ld, so that the bits agree, but no
-        // traps: every fault is looked for after each candidate instead.
-        use_extended_precision();
-        return run<ld_edition>(command);
-    }
-    return run<mp_edition>(command);
+    // The x87 settings of nucleus-ld, so that the bits agree, but no traps:
+    // every fault is looked for after each candidate instead.
+    if (command.ld) use_extended_precision();
+    catch_stop_signals();
+    const int status = run(command);
+    // What MPFR keeps for later conversions is given back, so that a memory
+    // checker sees every block freed.
+    mpfr_free_cache();
+    return status;
 }

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "big_edition.h"
@@ -43,6 +44,8 @@ struct deep_component {
     mpfr_prec_t bits = 0;      // the working precision of the center
     int reference_orbits = 0;  // full-precision orbits of its deep solve (0 for the kit's)
     bool kit = false;          // solved in the kit from c, with its bits
+    // The kit's center as the kit's edition writes it (kit only).
+    std::string kit_text_re, kit_text_im;
 
     std::int32_t period() const { return found.period; }
 };
@@ -196,7 +199,12 @@ public:
     std::vector<component>& components() { return components_; }
 
     void walked(std::int32_t k, const kit_complex& z) { shared_.walked(k, z); }
-    void prepare(std::int32_t) {}
+    // The kit's solve of a given period starts from c itself; the orbit of c
+    // is only made if the deep solve is needed.
+    template <class Progress>
+    void prepare(std::int32_t, Progress&&)
+    {
+    }
 
     template <class Progress>
     bool evaluate(candidate_record& record, Progress&& progress)
@@ -212,6 +220,8 @@ public:
                 out.center = deep_search_detail::big_of(f.center);
                 out.bits = K::precision_bits;
                 out.kit = true;
+                out.kit_text_re = K::center_text(real(f.center));
+                out.kit_text_im = K::center_text(imag(f.center));
                 components_.push_back(std::move(out));
                 return inside;
             }
@@ -285,13 +295,17 @@ public:
     const std::vector<component>& components() const { return components_; }
     std::vector<component>& components() { return components_; }
 
-    void walked(std::int32_t k, const bigcomplex& z) { shared_.walked(k, z); }
+    template <class C>
+    void walked(std::int32_t k, const C& z)
+    {
+        shared_.walked(k, z);
+    }
     // Given a period, the orbit of c is made for it (the first round of
     // its deep solve).
-    void prepare(std::int32_t p)
+    template <class Progress>
+    void prepare(std::int32_t p, Progress&& progress)
     {
-        no_phase none;
-        shared_.reach(p, none);
+        shared_.reach(p, progress);
     }
 
     template <class Progress>
@@ -313,10 +327,6 @@ public:
     }
 
 private:
-    struct no_phase {
-        void operator()(const solve_phase&) const {}
-    };
-
     deep_search_detail::perturbed_candidates<T> shared_;
     std::vector<component> components_;
 };

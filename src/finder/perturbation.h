@@ -195,7 +195,7 @@ lowcomplex<T> to_low(const C& z)
 // values when the orbit escapes (|Z|^2 above E's escape bound) first; the
 // escaping value is the last one kept.  `progress(k)` is called every
 // reference_progress_interval steps.
-constexpr std::int32_t reference_progress_interval = 1 << 14;
+constexpr std::int32_t reference_progress_interval = 1 << 10;
 
 template <class T, class E, class Progress>
 reference_orbit<T> make_reference(const typename E::complex_type& c, std::int32_t steps, Progress&& progress)

@@ -32,6 +32,8 @@
 
 // Orbit steps walked for candidate periods unless told otherwise.
 constexpr std::int32_t default_max_period = 100000;
+// Candidates that find no new component, at most, unless told otherwise.
+constexpr int default_max_candidates = 32;
 
 struct search_options {
     // Orbit steps walked for candidate periods.
@@ -39,7 +41,7 @@ struct search_options {
     // When positive: solve this period only.
     std::int32_t period = 0;
     // Candidates that find no new component, at most.
-    int max_candidates = 32;
+    int max_candidates = default_max_candidates;
 };
 
 // What a long search has done so far, for a progress display.
@@ -93,7 +95,15 @@ enum class search_end {
     step_limit,       // the walk reached max_period
     candidate_limit,  // another partial came after max_candidates found nothing new
     single_period,    // a period was given
+    interrupted,      // a listener stopped the search (search_interrupted)
 };
+
+// Thrown by a listener's progress (or orbit_point) to stop the search where
+// it stands: the search ends as search_end::interrupted with what it had
+// found.  The candidate being evaluated is left out.  A listener is called
+// at least every few thousand orbit steps of the walk, every 2^16 of a
+// solver and every 2^10 of a full-precision reference orbit.
+struct search_interrupted {};
 
 template <class E>
 struct found_component {
@@ -305,7 +315,7 @@ private:
 //   evaluate(record, progress)  the candidate record.period, true when c lies
 //                            inside the new component;
 //   walked(k, z)             each step of the walk, z = z_k in W;
-//   prepare(p)               before a given period p is evaluated without a
+//   prepare(p, progress)     before a given period p is evaluated without a
 //                            walk as far as p.
 // A candidate that finds no new component counts against the limit on
 // candidates; one that finds a new component does not, so that a start point
@@ -337,11 +347,21 @@ public:
         state_.last_step = single ? options_.period : options_.max_period;
         // Given a period, the orbit is only walked for the picture.
         const bool walk_it = !single || (listener_ && listener_->wants_orbit());
-        if (walk_it) walk(single);
-        if (single) {
-            result_.end = search_end::single_period;
-            if (!walk_it) evaluator_.prepare(options_.period);
-            evaluate(options_.period);
+        try {
+            if (walk_it) walk(single);
+            if (single) {
+                result_.end = search_end::single_period;
+                if (!walk_it) {
+                    state_.solving = options_.period;
+                    evaluator_.prepare(options_.period, [this](const solve_phase& phase) {
+                        state_.phase = phase;
+                        if (listener_) listener_->progress(state_);
+                    });
+                }
+                evaluate(options_.period);
+            }
+        } catch (const search_interrupted&) {
+            result_.end = search_end::interrupted;
         }
         return std::move(result_);
     }
@@ -415,7 +435,10 @@ class direct_evaluator : public candidate_evaluator<E> {
 public:
     explicit direct_evaluator(const typename E::complex_type& c) : candidate_evaluator<E>(c, direct_family<E>{}) {}
     void walked(std::int32_t, const typename E::complex_type&) {}
-    void prepare(std::int32_t) {}
+    template <class Progress>
+    void prepare(std::int32_t, Progress&&)
+    {
+    }
 };
 
 // The library entry: the search from c with these options.

@@ -3,6 +3,7 @@
 #define LD_LD_EDITION_H
 
 #include <array>
+#include <cfloat>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,8 @@ struct ld_edition {
     using real_type = long double;
 
     // Pager geometry: the first page holds one row fewer.
+    static constexpr long precision_bits = LDBL_MANT_DIG;
+
     static constexpr std::int32_t rows_per_page = 22;
     static constexpr std::int32_t page_limit = 4545;
 

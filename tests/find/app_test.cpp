@@ -144,6 +144,8 @@ TEST(Table, CentersAlignedOnTheirPoints)
     a.multiplier_known = false;
     a.distance = "1.00000e+00";
     a.newton_steps = "2";
+    a.precision_bits = "176";
+    a.domain_bounded = false;
     component_row b = a;
     b.period = "26200";
     b.center_re = "-12.25";
@@ -154,10 +156,11 @@ TEST(Table, CentersAlignedOnTheirPoints)
     b.multiplier = "8.74851e-02";
     b.size_angle = "-3.141593";
     b.newton_steps = "12";
+    b.precision_bits = "1065";
     EXPECT_EQ(table_text({a, b}),
-              "period  center_re  center_im         size      angle  shape     domain  inside         |mu|     distance  steps\n"
-              "     1    0        -1.5e-40   1.00000e+00   0.000000  cardioid     inf  no                -  1.00000e+00      2\n"
-              " 26200  -12.25      0.5       1.00000e+00  -3.141593  disc         inf  yes     8.74851e-02  1.00000e+00     12\n");
+              "period  center_re  center_im         size  size_angle  shape     domain_radius  contains_start   multiplier     distance  newton_steps  precision_bits\n"
+              "     1    0        -1.5e-40   1.00000e+00    0.000000  cardioid            inf  no                        -  1.00000e+00             2             176\n"
+              " 26200  -12.25      0.5       1.00000e+00   -3.141593  disc                inf  yes             8.74851e-02  1.00000e+00            12            1065\n");
 }
 
 // The number texts: all digits of the long-double center, no sign on a

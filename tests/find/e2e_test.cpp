@@ -97,7 +97,13 @@ const usage_case usage_cases[] = {
     {{"--foo=3", "1"}, "unrecognized option '--foo'"},
     {{"-x", "1"}, "invalid option -- 'x'"},
     {{"-e5"}, "invalid option -- 'e'"},
-    {{"--p=3", "1"}, "option '--p' is ambiguous (--period, --plot)"},
+    {{"--p=3", "1"}, "option '--p' is ambiguous (--period, --precision, --plot)"},
+    {{"--pr=8", "1"}, "invalid argument '8' for '--precision': a whole number from 24 to 67108864 is needed"},
+    {{"--precision=1e3", "1"}, "invalid argument '1e3' for '--precision': a whole number from 24 to 67108864 is needed"},
+    {{"--ld", "--precision=100", "1"},
+     "--precision cannot be used with --ld, whose precision is the 64 bits of the 80-bit format"},
+    {{"--candidate-limit=0", "1"},
+     "invalid argument '0' for '--candidate-limit': a whole number from 1 to 2147483647 is needed"},
     {{"-p"}, "option requires an argument -- 'p'"},
     {{"1", "--period"}, "option '--period' requires an argument"},
     {{"1", "--max"}, "option '--max-period' requires an argument"},
@@ -176,24 +182,31 @@ TEST(FindUsage, HelpAndVersion)
 // Newton's method reaches from z_1 = -1 is (1 - sqrt 5)/2, so
 // |mu| = sqrt 5 - 1 = 1.2360680; |c - 0| = 1.  Candidate 2: c is the
 // center itself (one Newton step); size 1/2, a disc, atom domain radius
-// |z_1| / |dz_2/dc| = 1, mu = 0, so c is inside and the search ends.
+// |z_1| / |dz_2/dc| = 1, mu = 0, so c is inside and the search ends, which
+// the closing line says, with c as read.  The columns are the JSON keys;
+// both centers are exact in the 176 bits of the kit (64 with --ld).
 const char* const minus_one_mp_table =
-    "period  center_re  center_im         size     angle  shape          domain  inside         |mu|     distance  steps\n"
-    "     1   0         0          1.00000e+00  0.000000  cardioid          inf  no      1.23607e+00  1.00000e+00      2\n"
-    "     2  -1         0          5.00000e-01  0.000000  disc      1.00000e+00  yes     0.00000e+00  0.00000e+00      1\n";
+    "period  center_re  center_im         size  size_angle  shape     domain_radius  contains_start   multiplier     distance  newton_steps  precision_bits\n"
+    "     1   0         0          1.00000e+00    0.000000  cardioid            inf  no              1.23607e+00  1.00000e+00             2             176\n"
+    "     2  -1         0          5.00000e-01    0.000000  disc        1.00000e+00  yes             0.00000e+00  0.00000e+00             1             176\n"
+    "end: c lies inside the component of period 2, found at step 2; c = -1 + 0i\n";
 
 const char* const minus_one_ld_table =
-    "period  center_re              center_im                    size     angle  shape          domain  inside         |mu|     distance  steps\n"
-    "     1   0.000000000000000000  0.000000000000000000  1.00000e+00  0.000000  cardioid          inf  no      1.23607e+00  1.00000e+00      2\n"
-    "     2  -1.000000000000000000  0.000000000000000000  5.00000e-01  0.000000  disc      1.00000e+00  yes     0.00000e+00  0.00000e+00      1\n";
+    "period  center_re              center_im                    size  size_angle  shape     domain_radius  contains_start   multiplier     distance  newton_steps  precision_bits\n"
+    "     1   0.000000000000000000  0.000000000000000000  1.00000e+00    0.000000  cardioid            inf  no              1.23607e+00  1.00000e+00             2              64\n"
+    "     2  -1.000000000000000000  0.000000000000000000  5.00000e-01    0.000000  disc        1.00000e+00  yes             0.00000e+00  0.00000e+00             1              64\n"
+    "end: c lies inside the component of period 2, found at step 2; c = -1 + 0i\n";
 
+// An unbounded domain is null in JSON, as an unknown multiplier is; the
+// last object is the end, without a "period" key.
 const char* const minus_one_mp_json =
     "{\"period\": 1, \"center_re\": \"0\", \"center_im\": \"0\", \"size\": \"1.00000e+00\", \"size_angle\": \"0.000000\", "
-    "\"shape\": \"cardioid\", \"domain_radius\": \"inf\", \"contains_start\": false, \"multiplier\": \"1.23607e+00\", "
-    "\"distance\": \"1.00000e+00\", \"newton_steps\": 2}\n"
+    "\"shape\": \"cardioid\", \"domain_radius\": null, \"contains_start\": false, \"multiplier\": \"1.23607e+00\", "
+    "\"distance\": \"1.00000e+00\", \"newton_steps\": 2, \"precision_bits\": 176}\n"
     "{\"period\": 2, \"center_re\": \"-1\", \"center_im\": \"0\", \"size\": \"5.00000e-01\", \"size_angle\": \"0.000000\", "
     "\"shape\": \"disc\", \"domain_radius\": \"1.00000e+00\", \"contains_start\": true, \"multiplier\": \"0.00000e+00\", "
-    "\"distance\": \"0.00000e+00\", \"newton_steps\": 1}\n";
+    "\"distance\": \"0.00000e+00\", \"newton_steps\": 1, \"precision_bits\": 176}\n"
+    "{\"end\": \"inside\", \"inside_period\": 2, \"last_step\": 2, \"c_re\": \"-1\", \"c_im\": \"0\"}\n";
 
 TEST(FindOutput, MinusOneTableAndJson)
 {
@@ -203,7 +216,8 @@ TEST(FindOutput, MinusOneTableAndJson)
 }
 
 // A negative zero prints as 0: from -1 - 0i the imaginary parts of the
-// centers, and of the sizes whose angle is printed, are negative zeros.
+// centers, and of the sizes whose angle is printed, are negative zeros, and
+// so is c's own.
 TEST(FindOutput, NegativeZeroPrintsAsZero)
 {
     expect_run(run_find({"-1", "-0"}), 0, minus_one_mp_table, "");
@@ -216,28 +230,42 @@ TEST(FindOutput, NoneFound)
     struct none_case {
         std::vector<std::string> words;
         const char* reason;
+        const char* end;  // the closing line on standard output
     };
+    const char* const given_two = "end: the given period 2 was solved; c = -0.5 + 0i\n";
     const none_case cases[] = {
-        {{"3"}, "the orbit of 0 escaped at step 1, before any candidate period"},
-        {{"--ld", "0", "-2.5"}, "the orbit of 0 escaped at step 1, before any candidate period"},
+        {{"3"},
+         "the orbit of 0 escaped at step 1, before any candidate period",
+         "end: the orbit of 0 escaped at step 1: c lies outside the set; c = 3 + 0i\n"},
+        {{"--ld", "0", "-2.5"},
+         "the orbit of 0 escaped at step 1, before any candidate period",
+         "end: the orbit of 0 escaped at step 1: c lies outside the set; c = 0 - 2.5i\n"},
         // The derivative of z_2 at -1/2 is exactly 0: the kit divides by
         // zero to zero and Newton's method stands still for its 32 steps;
         // nucleus-ld would end through its divide hook, nucleus-find --ld
         // records the fault and goes on.
-        {{"-p", "2", "-0.5"}, "period 2: Newton's method did not converge in 32 steps"},
-        {{"--ld", "-p", "2", "-0.5"}, "period 2: an overflow, invalid operation or division by zero"},
-        {{"--ld", "-p2", "-0.5", "0.3"}, "period 2: Newton's method did not converge in 16 steps"},
+        {{"-p", "2", "-0.5"}, "period 2: Newton's method did not converge in 32 steps", given_two},
+        {{"--ld", "-p", "2", "-0.5"}, "period 2: an overflow, invalid operation or division by zero", given_two},
+        {{"--ld", "-p2", "-0.5", "0.3"},
+         "period 2: Newton's method did not converge in 16 steps",
+         "end: the given period 2 was solved; c = -0.5 + 0.3i\n"},
         // |c|^2 passes the bound at the first orbit step; in extended reals
         // it overflows on the way, where nucleus-ld would stop with status 3.
-        {{"-p", "1", "1e3000"}, "period 1: the orbit grew past the overflow bound in Newton's method"},
-        {{"--ld", "-p", "1", "1e3000"}, "period 1: an overflow, invalid operation or division by zero"},
-        {{"-p", "20", "2"}, "period 20: the derivative grew past the overflow bound in Newton's method"},
+        {{"-p", "1", "1e3000"},
+         "period 1: the orbit grew past the overflow bound in Newton's method",
+         "end: the given period 1 was solved; c = 1e+3000 + 0i\n"},
+        {{"--ld", "-p", "1", "1e3000"},
+         "period 1: an overflow, invalid operation or division by zero",
+         "end: the given period 1 was solved; c = 1e+3000 + 0i\n"},
+        {{"-p", "20", "2"},
+         "period 20: the derivative grew past the overflow bound in Newton's method",
+         "end: the given period 20 was solved; c = 2 + 0i\n"},
     };
     for (const auto& x : cases) {
         std::string shown;
         for (const auto& w : x.words) shown += "[" + w + "]";
         SCOPED_TRACE(shown);
-        expect_run(run_find(x.words), 1, "", std::string("nucleus-find: no component found: ") + x.reason + "\n");
+        expect_run(run_find(x.words), 1, x.end, std::string("nucleus-find: no component found: ") + x.reason + "\n");
     }
 }
 
@@ -387,9 +415,15 @@ TEST(FindInteractive, SearchFindsTheInteractiveCenter)
         SCOPED_TRACE(s.period);
         const auto row = expect_interactive_center({s.re, s.im}, s.period, mp_report(s));
         ASSERT_GE(row.size(), 8u);
-        EXPECT_EQ(row[7], "yes");  // inside
-        // ... and it is the last line: the search ended there.
-        EXPECT_EQ(split_words(lines_of(run_find({s.re, s.im}).out).back())[0], std::to_string(s.period));
+        EXPECT_EQ(row[7], "yes");  // contains_start
+        // ... and it is the last row: the search ended there, as the
+        // closing line says.
+        const auto lines = lines_of(run_find({s.re, s.im}).out);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(split_words(lines[lines.size() - 2])[0], std::to_string(s.period));
+        EXPECT_EQ(lines.back().rfind("end: c lies inside the component of period " + std::to_string(s.period) + ",", 0),
+                  0u)
+            << lines.back();
     }
 }
 

@@ -23,7 +23,8 @@ import reference_find as ref  # noqa: E402
 
 PROGRAM = sys.argv[1]
 KEYS = ["period", "center_re", "center_im", "size", "size_angle", "shape", "domain_radius",
-        "contains_start", "multiplier", "distance", "newton_steps"]
+        "contains_start", "multiplier", "distance", "newton_steps", "precision_bits"]
+END_KEYS = ["end", "last_step", "c_re", "c_im"]
 failures = []
 
 
@@ -39,23 +40,40 @@ def run(*words):
     return r.stdout
 
 
+ends = {}
+
+
 def components(*words):
+    """The component objects of a run; its last object, which says how the
+    run ended, goes to ends[words]."""
     out = run("--json", *words)
     found = []
-    for line in out.splitlines():
+    lines = out.splitlines()
+    if not lines:
+        fail("%s: no output" % " ".join(words))
+        return found
+    end = json.loads(lines[-1])
+    keys = [k for k in end if k != "inside_period"]
+    if keys != END_KEYS or type(end["last_step"]) is not int or "period" in end:
+        fail("%s: last object %s" % (" ".join(words), end))
+    if (end["end"] == "inside") != ("inside_period" in end):
+        fail("%s: inside_period and the end %s" % (" ".join(words), end))
+    ends[words] = end
+    for line in lines[:-1]:
         obj = json.loads(line)  # one whole object per line
         if list(obj) != KEYS:
             fail("%s: keys %s" % (" ".join(words), list(obj)))
-        for key in ("period", "newton_steps"):
+        for key in ("period", "newton_steps", "precision_bits"):
             if type(obj[key]) is not int:
                 fail("%s: %s is not an integer" % (" ".join(words), key))
-        for key in ("center_re", "center_im", "size", "size_angle", "domain_radius", "distance"):
+        for key in ("center_re", "center_im", "size", "size_angle", "distance"):
             if type(obj[key]) is not str:
                 fail("%s: %s is not a string" % (" ".join(words), key))
         if type(obj["contains_start"]) is not bool or obj["shape"] not in ("cardioid", "disc"):
             fail("%s: contains_start or shape %r" % (" ".join(words), obj))
-        if obj["multiplier"] is not None and type(obj["multiplier"]) is not str:
-            fail("%s: multiplier %r" % (" ".join(words), obj["multiplier"]))
+        for key in ("multiplier", "domain_radius"):
+            if obj[key] is not None and type(obj[key]) is not str:
+                fail("%s: %s %r" % (" ".join(words), key, obj[key]))
         found.append(obj)
     return found
 
@@ -91,8 +109,8 @@ def check_component(obj, c_re, c_im, ld, what):
             fail("%s: shape %s" % (what, obj["shape"]))
         r = ref.domain_radius(q, nucleus)
         if r is None:
-            if obj["domain_radius"] != "inf":
-                fail("%s: domain radius %s, expected inf" % (what, obj["domain_radius"]))
+            if obj["domain_radius"] is not None:
+                fail("%s: domain radius %s, expected null" % (what, obj["domain_radius"]))
         else:
             close(obj["domain_radius"], r, Decimal("6e-6"), what + " domain radius")
         c = ref.C(c_re, c_im)
@@ -119,6 +137,13 @@ for re_, im_, p in [("-0.31858988", "0.62252567", 304), ("-0.31856978", "0.62255
             fail("%s: periods %s" % (" ".join(words), periods))
         if periods != sorted(set(periods)):
             fail("%s: periods not rising or listed twice: %s" % (" ".join(words), periods))
+        end = ends[tuple(words)]
+        if end.get("end") != "inside" or end.get("inside_period") != p or end.get("last_step") != p or \
+                (end.get("c_re"), end.get("c_im")) != (re_, im_):
+            fail("%s: end %s" % (" ".join(words), end))
+        bits = 64 if ld else 176
+        if any(o["precision_bits"] != bits for o in found):
+            fail("%s: precision_bits %s" % (" ".join(words), [o["precision_bits"] for o in found]))
         # The measures of the long periods take the decimal arithmetic a
         # while; the stage tests cover them, here the last two suffice.
         for obj in found if p == 304 else found[-2:]:

@@ -53,14 +53,16 @@ expected_mp_period4() {
 # in two Newton steps (size 1, a cardioid with an unbounded atom domain;
 # -1 lies outside it, where the fixed point (1 - sqrt 5)/2 has
 # |mu| = sqrt 5 - 1), candidate 2 is c itself in one step (size 1/2, a
-# disc, domain radius 1, mu = 0: inside, so the search ends).
+# disc, domain radius 1, mu = 0: inside, so the search ends, as the last
+# object says).  Both centers are exact in the kit's 176 bits.
 expected_find_minus_one() {
     printf '{"period": 1, "center_re": "0", "center_im": "0", "size": "1.00000e+00", "size_angle": "0.000000", '
-    printf '"shape": "cardioid", "domain_radius": "inf", "contains_start": false, "multiplier": "1.23607e+00", '
-    printf '"distance": "1.00000e+00", "newton_steps": 2}\n'
+    printf '"shape": "cardioid", "domain_radius": null, "contains_start": false, "multiplier": "1.23607e+00", '
+    printf '"distance": "1.00000e+00", "newton_steps": 2, "precision_bits": 176}\n'
     printf '{"period": 2, "center_re": "-1", "center_im": "0", "size": "5.00000e-01", "size_angle": "0.000000", '
     printf '"shape": "disc", "domain_radius": "1.00000e+00", "contains_start": true, "multiplier": "0.00000e+00", '
-    printf '"distance": "0.00000e+00", "newton_steps": 1}\n'
+    printf '"distance": "0.00000e+00", "newton_steps": 1, "precision_bits": 176}\n'
+    printf '{"end": "inside", "inside_period": 2, "last_step": 2, "c_re": "-1", "c_im": "0"}\n'
 }
 
 # check_run BINDIR NAME INPUT EXPECTED-FUNCTION ARG...

@@ -1,0 +1,275 @@
+#include "find_run.h"
+
+#include <mpfr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "bigreal.h"
+#include "decimal_scan.h"
+#include "deep_search.h"
+#include "ld_edition.h"
+#include "mp_edition.h"
+
+namespace {
+
+// Significant digits of a decimal word: those of its mantissa from the
+// first nonzero one on (trailing zeros count: they were typed).
+int significant_digits(const std::string& word)
+{
+    const decimal_number n = scan_decimal(word.data(), word.size());
+    int digits = 0;
+    bool leading = true;
+    for (std::size_t i = n.mantissa_begin; i < n.mantissa_end; ++i) {
+        const char ch = word[i];
+        if (ch < '0' || ch > '9') continue;
+        if (leading && ch == '0') continue;
+        leading = false;
+        ++digits;
+    }
+    return digits;
+}
+
+// c as the program read it: as many significant digits as the word has
+// (so that a word read exactly comes back as typed, and one that was not,
+// say a part below the kit's range read as 0, shows what became of it).
+std::string read_text(mpfr_srcptr x, const std::string& word)
+{
+    if (mpfr_zero_p(x)) return "0";
+    const int digits = std::max(1, significant_digits(word));
+    char* text = nullptr;
+    if (mpfr_asprintf(&text, "%.*Rg", digits, x) < 0 || !text) return word;
+    std::string out(text);
+    mpfr_free_str(text);
+    return without_negative_zero(out);
+}
+
+std::string read_text(long double x, const std::string& word)
+{
+    mpfr_t v;
+    mpfr_init2(v, 64);
+    mpfr_set_ld(v, x, MPFR_RNDN);
+    std::string out = read_text(v, word);
+    mpfr_clear(v);
+    return out;
+}
+
+// An evaluator that hands each new component on as soon as it is found.
+template <class Evaluator, class Announce>
+class announcing {
+public:
+    using component = typename Evaluator::component;
+
+    announcing(Evaluator& inner, Announce announce) : inner_(inner), announce_(std::move(announce)) {}
+
+    const std::vector<component>& components() const { return inner_.components(); }
+    template <class C>
+    void walked(std::int32_t k, const C& z)
+    {
+        inner_.walked(k, z);
+    }
+    template <class Progress>
+    void prepare(std::int32_t p, Progress&& progress)
+    {
+        inner_.prepare(p, progress);
+    }
+    template <class Progress>
+    bool evaluate(candidate_record& record, Progress&& progress)
+    {
+        const std::size_t before = inner_.components().size();
+        const bool inside = inner_.evaluate(record, progress);
+        if (inner_.components().size() > before) announce_(inner_.components().back());
+        return inside;
+    }
+
+private:
+    Evaluator& inner_;
+    Announce announce_;
+};
+
+template <class T>
+long double offset_part(const T& x)
+{
+    return as_long_double(x);
+}
+
+template <class Outcome>
+void take_walk(find_report& report, Outcome&& walked, const find_settings& settings, const find_location& where)
+{
+    report.candidates = std::move(walked.candidates);
+    report.partials = std::move(walked.partials);
+    report.end.end = walked.end;
+    report.end.last_step = walked.last_step;
+    report.end.period = where.period;
+    report.end.max_period = settings.max_period;
+    report.end.max_candidates = settings.max_candidates;
+}
+
+search_options options_of(const find_location& where, const find_settings& settings)
+{
+    search_options o;
+    o.period = where.period;
+    o.max_period = settings.max_period;
+    o.max_candidates = settings.max_candidates;
+    return o;
+}
+
+// The rows and places of components of the search at any depth, lowest
+// period first.
+template <class T>
+void take_components(find_report& report, std::vector<deep_component<T>> found)
+{
+    sort_by_period(found);
+    for (const auto& d : found) {
+        report.rows.push_back(row_of(d));
+        found_place place;
+        place.period = d.found.period;
+        place.offset_re = offset_part(d.found.center.re);
+        place.offset_im = offset_part(d.found.center.im);
+        place.log2_size = static_cast<long double>(log2_magnitude(abs(d.found.size)));
+        place.contains_start = d.found.contains_start;
+        report.places.push_back(place);
+        if (d.found.contains_start && report.end.end == search_end::inside) report.end.inside_period = d.found.period;
+    }
+}
+
+template <class T, class Found>
+find_report run_deep(const find_location& where, const find_settings& settings, long bits,
+                     search_listener* listener, const Found& found)
+{
+    find_report report;
+    report.start_bits = bits;
+    bigreal_precision at(bits);
+    bigcomplex c;
+    mpfr_set_str(c.re().raw(), where.real_word.c_str(), 10, MPFR_RNDN);
+    mpfr_set_str(c.im().raw(), where.imag_word.c_str(), 10, MPFR_RNDN);
+    report.end.c_re = read_text(c.re().get_mpfr(), where.real_word);
+    report.end.c_im = read_text(c.im().get_mpfr(), where.imag_word);
+
+    deep_search_options options;
+    options.start_bits = bits;
+    options.forced_bits = settings.forced_bits;
+    deep_evaluator<T> evaluator(c, options);
+    auto tell = [&](const deep_component<T>& d) {
+        if (found) found(row_of(d));
+    };
+    announcing<deep_evaluator<T>, decltype(tell)> announcer(evaluator, tell);
+    take_walk(report,
+              component_search<big_edition, decltype(announcer)>(c, announcer, options_of(where, settings), listener)
+                  .run(),
+              settings, where);
+    take_components(report, evaluator.components());
+    if (report.rows.empty())
+        report.none_reason = none_found_reason(report.candidates, report.end.end, report.end.last_step,
+                                               low_edition<T>::newton_steps);
+    return report;
+}
+
+template <class Found>
+find_report run_kit(const find_location& where, const find_settings& settings, search_listener* listener,
+                    const Found& found)
+{
+    using T = long double;
+    find_report report;
+    report.start_bits = mp_edition::precision_bits;
+    const mpcomplex c(mp_edition::word_to_real(where.real_word.c_str()),
+                      mp_edition::word_to_real(where.imag_word.c_str()));
+    report.end.c_re = read_text(c.re().get_mpfr(), where.real_word);
+    report.end.c_im = read_text(c.im().get_mpfr(), where.imag_word);
+
+    kit_evaluator<mp_edition, T> evaluator(c, deep_search_options{});
+    auto tell = [&](const deep_component<T>& d) {
+        if (found) found(row_of(d));
+    };
+    announcing<kit_evaluator<mp_edition, T>, decltype(tell)> announcer(evaluator, tell);
+    take_walk(report,
+              component_search<mp_edition, decltype(announcer)>(c, announcer, options_of(where, settings), listener)
+                  .run(),
+              settings, where);
+    take_components(report, evaluator.components());
+    if (report.rows.empty())
+        report.none_reason = none_found_reason(report.candidates, report.end.end, report.end.last_step,
+                                               mp_edition::newton_steps);
+    return report;
+}
+
+// The long-double edition knows the limit of its precision: a component
+// smaller than about 2^-60 |c| has no center that 64 bits can tell from its
+// neighbours', and is reported as beyond it rather than with a center.
+constexpr long double ld_resolution = 0x1p-60L;
+
+template <class Found>
+find_report run_ld(const find_location& where, const find_settings& settings, search_listener* listener,
+                   const Found& found)
+{
+    using E = ld_edition;
+    find_report report;
+    report.start_bits = E::precision_bits;
+    const ldcomplex c(E::word_to_real(where.real_word.c_str()), E::word_to_real(where.imag_word.c_str()));
+    report.end.c_re = read_text(real(c), where.real_word);
+    report.end.c_im = read_text(imag(c), where.imag_word);
+    const long double scale = std::max(1.0L, abs(c));
+    const auto beyond = [&](const found_component<E>& f) { return abs(f.size) < ld_resolution * scale; };
+
+    direct_evaluator<E> evaluator(c);
+    auto tell = [&](const found_component<E>& f) {
+        if (found && !beyond(f)) found(row_of(f));
+    };
+    announcing<direct_evaluator<E>, decltype(tell)> announcer(evaluator, tell);
+    take_walk(report, component_search<E, decltype(announcer)>(c, announcer, options_of(where, settings), listener).run(),
+              settings, where);
+    auto components = evaluator.components();
+    sort_by_period(components);
+    std::string too_small;
+    for (const auto& f : components) {
+        if (beyond(f)) {
+            if (too_small.empty()) {
+                too_small = "period " + std::to_string(f.period) + ": the component (size " +
+                            magnitude_text(abs(f.size)) +
+                            ") is smaller than 80-bit extended reals resolve; run without --ld for its center";
+            }
+            continue;
+        }
+        report.rows.push_back(row_of(f));
+        found_place place;
+        place.period = f.period;
+        place.offset_re = real(f.center) - real(c);
+        place.offset_im = imag(f.center) - imag(c);
+        place.log2_size = std::log2(abs(f.size));
+        place.contains_start = f.contains_start;
+        report.places.push_back(place);
+        if (f.contains_start && report.end.end == search_end::inside) report.end.inside_period = f.period;
+    }
+    report.end.note = too_small;
+    if (report.rows.empty()) {
+        report.none_reason = !too_small.empty()
+                                 ? "no component found: " + too_small
+                                 : none_found_reason(report.candidates, report.end.end, report.end.last_step,
+                                                     E::newton_steps);
+    }
+    return report;
+}
+
+}  // namespace
+
+long start_bits_of(const std::string& real_word, const std::string& imag_word)
+{
+    const int digits = std::max(significant_digits(real_word), significant_digits(imag_word));
+    const long bits = static_cast<long>(std::ceil(digits * 3.3219280948873623478)) + 8;
+    return std::max<long>(mp_edition::precision_bits, bits);
+}
+
+find_report run_find_location(const find_location& where, const find_settings& settings,
+                              search_listener* listener, const std::function<void(const component_row&)>& found)
+{
+    if (settings.ld) return run_ld(where, settings, listener, found);
+    const long bits = settings.forced_bits > 0 ? settings.forced_bits : start_bits_of(where.real_word, where.imag_word);
+    if (settings.forced_bits == 0 && bits <= mp_edition::precision_bits)
+        return run_kit(where, settings, listener, found);
+    // Long double carries the offsets and derivatives of components down to
+    // about 1e-1800 (their squares stay in its range); floatexp beyond.
+    if (bits <= 6000) return run_deep<long double>(where, settings, bits, listener, found);
+    return run_deep<floatexp>(where, settings, bits, listener, found);
+}

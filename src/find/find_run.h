@@ -1,0 +1,61 @@
+// One run of nucleus-find at one location: the start point's words read at
+// the precision their digits need, the search (or the given period) in the
+// arithmetic that precision calls for, and what it found as rows of texts,
+// ready for the table, JSON lines or a picture.  Nothing here writes; many
+// locations may run at once, each in its own thread.
+#ifndef FIND_FIND_RUN_H
+#define FIND_FIND_RUN_H
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "find_output.h"
+#include "search.h"
+
+struct find_location {
+    std::string real_word;        // decimal words, checked by is_decimal_word
+    std::string imag_word = "0";
+    std::int32_t period = 0;      // positive: solve this period only
+};
+
+struct find_settings {
+    bool ld = false;              // the long-double edition
+    std::int32_t max_period = default_max_period;
+    int max_candidates = default_max_candidates;
+    long forced_bits = 0;         // --precision: positive forces the working precision
+};
+
+// A component of the picture: where it lies against the start point.
+struct found_place {
+    std::int32_t period = 0;
+    long double offset_re = 0, offset_im = 0;  // center - c, where it fits a long double
+    long double log2_size = 0;                 // log2 |size|
+    bool contains_start = false;
+};
+
+struct find_report {
+    std::vector<component_row> rows;  // lowest period first
+    std::vector<found_place> places;  // in the same order
+    std::vector<candidate_record> candidates;
+    std::vector<partial_point> partials;
+    run_end end;
+    long start_bits = 0;              // the precision the start point was read at
+    std::string none_reason;          // why nothing was found, when rows is empty
+};
+
+// The bits the digits of a start point carry: ceil(digits * log2(10)) for the
+// word with more significant digits, and 8 more, but never fewer than the
+// 176 of the kit.
+long start_bits_of(const std::string& real_word, const std::string& imag_word);
+
+// Runs one location.  `listener` (may be null) is told the walk and the
+// progress, and may stop the run by throwing search_interrupted; `found`
+// (may be empty) is handed each component's row as soon as it is confirmed,
+// in the order found.
+find_report run_find_location(const find_location& where, const find_settings& settings,
+                              search_listener* listener,
+                              const std::function<void(const component_row&)>& found = {});
+
+#endif

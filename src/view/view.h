@@ -1,0 +1,139 @@
+// view: a picture of the parameter plane around a nucleus c0 of period q,
+// escape-time colours with the nuclei, their atom domains and a start point
+// marked, written as PNG.
+//
+// Every pixel's parameter is c = c0 + d with d small.  Its orbit is computed
+// as a perturbation eps_n = z_n - Z_n of c0's own orbit Z, which is periodic
+// (Z_q = Z_0 = 0), so the reference is one period long and is used over and
+// over.  With m = n mod q,
+//
+//     eps_{n+1} = 2 Z_m eps_n + eps_n^2 + d,
+//
+// and when the pixel's orbit comes closer to 0 than to the reference
+// (|Z_m + eps| < |eps|) it moves to the reference's start: eps <- Z_m + eps,
+// m <- 0.  The pixel has escaped at the first n with |z_n| > view_bailout.
+//
+// Where eps is tiny against the reference, the square is below the rounding
+// of the other terms and a run of l steps is one linear map,
+// eps_{n+l} = A eps_n + B d.  The runs are merged pairwise into a table of
+// levels over the period; a pixel takes the longest run whose radius its
+// eps is inside, and steps one by one elsewhere.  The radius bounds the
+// dropped square by the rounding error of one step (see view.cpp), so the
+// merged runs are as exact as the steps they replace, and no escape or move
+// to the start can fall inside one.
+//
+// What the caller gives, all as offsets from c0 in the low type T:
+//   - T: double while the view's pixel size stays above about 1e-290
+//     (below that the perturbations sink into double's subnormal range and
+//     lose digits; a run whose coefficients overflow is merely never
+//     taken), long double while it stays above about 1e-4900, floatexp
+//     (no range limit) beyond.  double is the fastest by far; floatexp
+//     runs at about half the speed of long double.
+//   - the reference: Z_0 = 0, Z_1 = c0, ..., Z_{q-1}, the orbit of the
+//     nucleus over exactly one period (q values), each rounded to T from an
+//     orbit computed precisely enough that its own error stays below T's
+//     rounding, with c0 so close to the nucleus that Z_q is 0 far below the
+//     pixel size: Newton's method at the precision that the depth needs,
+//     with some bits to spare, gives both.  At shallow depth the period-1
+//     nucleus 0 with the reference {0} gives the direct iteration
+//     z <- z^2 + d.
+//   - the view: its center, its half-width (real axis) and its size in
+//     pixels; the pixels are square, the imaginary axis points up.
+//   - the iteration limit: a pixel that has not escaped by then is
+//     interior.  A few hundred times the largest period in view keeps the
+//     boundary of small components crisp.
+//   - the nuclei to mark (offset, period, atom-domain radius if bounded) and
+//     the start point.
+//   - how many threads (all cores by default; the result does not depend
+//     on it) and samples a pixel (1 by default; 3 for a clean picture).
+// A 640 by 480 view 4 sizes across a component, 200 periods at most, 3 by
+// 3 samples, took about 4 s at 1e-299 (period 399), 25 s at 9e-33 (period
+// 8007) and 35 s at 3e-5 (period 304) on 15 busy cores; the time goes into
+// the pixels near the component (see bench/view_bench.cpp).
+#ifndef VIEW_VIEW_H
+#define VIEW_VIEW_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "floatexp.h"
+#include "lowcomplex.h"
+#include "picture.h"    // view_escape, rgba_image, the bailout and the interior colour
+#include "png_file.h"   // write_png
+
+template <class T>
+struct view_nucleus {
+    lowcomplex<T> offset;             // the nucleus minus c0
+    std::int64_t period = 0;          // the label
+    std::optional<T> domain_radius;   // its atom domain; none when unbounded
+};
+
+template <class T>
+struct view_scene {
+    std::vector<lowcomplex<T>> reference;   // Z_0 = 0, ..., Z_{q-1}
+    lowcomplex<T> center;                   // the view's center minus c0
+    T half_width{};                         // half the view's width, > 0
+    int width = 0;                          // pixels, > 0
+    int height = 0;
+    std::int64_t max_iterations = 0;
+    std::vector<view_nucleus<T>> nuclei;
+    std::optional<lowcomplex<T>> start;     // the start point minus c0
+    unsigned threads = 0;                   // 0: as many as the machine has
+    // Samples per pixel along each axis (1 to 16), their colours averaged:
+    // 3 keeps the dense filaments of a deep view from breaking up into
+    // noise, at 9 times the work.  view_escapes takes one sample a pixel.
+    int supersample = 1;
+};
+
+// The reference orbit with its table of merged runs, for offsets d with
+// |d| <= max_offset (larger ones are stepped without the table).
+// Throws std::invalid_argument unless orbit is non-empty with Z_0 = 0.
+template <class T>
+class view_reference {
+public:
+    view_reference(std::vector<lowcomplex<T>> orbit, T max_offset);
+    ~view_reference();
+    view_reference(view_reference&&) noexcept;
+    view_reference& operator=(view_reference&&) noexcept;
+
+    // The pixel c0 + d, with the merged runs.
+    view_escape escape(const lowcomplex<T>& d, std::int64_t max_iterations) const;
+    // The same orbit one step at a time: the plain perturbation loop.
+    view_escape escape_stepwise(const lowcomplex<T>& d, std::int64_t max_iterations) const;
+
+    std::size_t period() const;
+    std::size_t levels() const;   // of the table; 0 for period 1
+
+private:
+    struct table;
+    std::unique_ptr<table> table_;
+};
+
+// The offset of pixel (x, y)'s center, x from the left, y from the top.
+template <class T>
+lowcomplex<T> view_pixel_offset(const view_scene<T>& scene, int x, int y);
+
+enum class view_method { merged, stepwise };
+
+// Every pixel's escape, row by row from the top.  Throws
+// std::invalid_argument on a scene without a reference (as above), without
+// pixels, with a half-width that is not positive or a negative limit.
+template <class T>
+std::vector<view_escape> view_escapes(const view_scene<T>& scene, view_method method = view_method::merged);
+
+// The picture: escaped pixels on a smooth gradient of their continuous
+// iteration count (log-scaled over the counts in view), interior ones
+// dark; atom domains as circles, the start point as a cross, each nucleus
+// in view as a ring labelled with its period.  Throws as view_escapes, and
+// on a supersample outside 1 to 16.
+template <class T>
+rgba_image render_view(const view_scene<T>& scene);
+
+extern template class view_reference<double>;
+extern template class view_reference<long double>;
+extern template class view_reference<floatexp>;
+
+#endif
