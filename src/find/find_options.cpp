@@ -35,6 +35,11 @@ const char* const find_help_text =
     "                          and more, as the depth needs)\n"
     "      --json            one JSON object per component, one per line\n"
     "      --plot=FILE.svg   also write a picture of the orbit\n"
+    "      --batch=FILE      the locations of FILE (- for standard input), one a\n"
+    "                          line: REAL IMAG [PERIOD]; JSON lines in their order\n"
+    "  -j, --jobs=N          run N locations at once (default: the cores there are)\n"
+    "      --first-line=N    number FILE's lines from N (for a part of a larger batch)\n"
+    "      --numbered        each line of FILE begins with its number (as nl writes it)\n"
     "  -h, --help            display this help and exit\n"
     "      --version         output version information and exit\n"
     "\n"
@@ -54,7 +59,18 @@ namespace {
 bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
 
 // Codes of the options that have no short form.
-enum : int { opt_max_period = 256, opt_candidate_limit, opt_precision, opt_ld, opt_json, opt_plot, opt_version };
+enum : int {
+    opt_max_period = 256,
+    opt_candidate_limit,
+    opt_precision,
+    opt_ld,
+    opt_json,
+    opt_plot,
+    opt_batch,
+    opt_first_line,
+    opt_numbered,
+    opt_version
+};
 
 const option long_options[] = {
     {"period", required_argument, nullptr, 'p'},
@@ -64,6 +80,10 @@ const option long_options[] = {
     {"ld", no_argument, nullptr, opt_ld},
     {"json", no_argument, nullptr, opt_json},
     {"plot", required_argument, nullptr, opt_plot},
+    {"batch", required_argument, nullptr, opt_batch},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"first-line", required_argument, nullptr, opt_first_line},
+    {"numbered", no_argument, nullptr, opt_numbered},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, opt_version},
     {nullptr, 0, nullptr, 0},
@@ -164,7 +184,7 @@ bool read_find_command(int argc, char** argv, find_command& out, std::string& er
     optind = 0;  // a fresh scan (glibc), also when called again
     opterr = 0;  // the messages are ours
     for (;;) {
-        const int code = getopt_long(argc, args.data(), ":p:h", long_options, nullptr);
+        const int code = getopt_long(argc, args.data(), ":p:j:h", long_options, nullptr);
         if (code == -1) break;
         const char* word = optind > 0 ? args[optind - 1] : "";
         switch (code) {
@@ -182,6 +202,21 @@ bool read_find_command(int argc, char** argv, find_command& out, std::string& er
                             error))
                 return false;
             break;
+        case opt_batch:
+            out.batch = true;
+            out.batch_path = own_text(optarg);
+            if (out.batch_path.empty()) {
+                error = "invalid argument '' for '--batch': a file name, or - for standard input, is needed";
+                return false;
+            }
+            break;
+        case 'j':
+            if (!read_whole(own_text(optarg), "jobs", 1, max_jobs, out.jobs, error)) return false;
+            break;
+        case opt_first_line:
+            if (!read_whole(own_text(optarg), "first-line", 1, INT64_MAX / 2, out.first_line, error)) return false;
+            break;
+        case opt_numbered: out.numbered = true; break;
         case opt_ld: out.ld = true; break;
         case opt_json: out.json = true; break;
         case opt_plot:
@@ -220,6 +255,27 @@ bool read_find_command(int argc, char** argv, find_command& out, std::string& er
     }
     std::vector<const char*> operands;
     for (int i = optind; i < argc; ++i) operands.push_back(own_text(args[static_cast<std::size_t>(i)]));
+    if ((out.numbered || out.first_line != 1 || out.jobs != 0) && !out.batch) {
+        error = std::string(out.numbered ? "--numbered" : out.jobs != 0 ? "--jobs" : "--first-line") +
+                " is for --batch";
+        return false;
+    }
+    if (out.numbered && out.first_line != 1) {
+        error = "--first-line cannot be used with --numbered, whose lines carry their numbers";
+        return false;
+    }
+    if (out.batch) {
+        // The locations come from the file, and each has its own results.
+        if (!operands.empty()) {
+            error = std::string("extra operand '") + operands[0] + "': with --batch the locations come from its file";
+            return false;
+        }
+        if (!out.plot_path.empty()) {
+            error = "--plot cannot be used with --batch: a picture is of one location";
+            return false;
+        }
+        return true;
+    }
     if (operands.empty()) {
         error = "missing operand REAL (the real part of the start point)";
         return false;

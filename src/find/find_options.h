@@ -11,6 +11,8 @@
 // The working precisions --precision accepts.
 constexpr long min_precision_bits = 24;
 constexpr long max_precision_bits = 1L << 26;
+// Locations at once, at most.
+constexpr int max_jobs = 1024;
 
 struct find_command {
     enum class action { search, help, version };
@@ -19,10 +21,15 @@ struct find_command {
     bool json = false;               // --json
     std::int32_t period = 0;         // -p N; 0: search
     std::int32_t max_period = default_max_period;
-    int max_candidates = default_max_candidates;  // --max-candidates=N
+    int max_candidates = default_max_candidates;  // --candidate-limit=N
     long precision_bits = 0;         // --precision=BITS; 0: chosen from the start point
     std::string plot_path;           // --plot=FILE; empty: no picture
-    std::string real_word;           // REAL, checked by is_decimal_word
+    bool batch = false;              // --batch=FILE: the locations of FILE, a line each
+    std::string batch_path;          //   ("-": standard input)
+    int jobs = 0;                    // -j N, --jobs=N; 0: the cores available
+    std::int64_t first_line = 1;     // --first-line=N: the number of the batch's first line
+    bool numbered = false;           // --numbered: each batch line begins with its number
+    std::string real_word;           // REAL, checked by is_decimal_word (not with --batch)
     std::string imag_word = "0";     // IMAG, or "0" when it was left out
 };
 

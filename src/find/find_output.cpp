@@ -111,10 +111,13 @@ int digits_for_size(double log10_size)
     return wanted > 37 ? static_cast<int>(wanted) : 37;
 }
 
+int resolved_digits(long bits) { return static_cast<int>(std::floor(static_cast<double>(bits - 10) * 0.30102999566398119521)); }
+
+bool below_resolution(mpfr_srcptr x, long bits) { return mpfr_zero_p(x) || mpfr_get_exp(x) <= 8 - bits; }
+
 std::string fixed_center_text(mpfr_srcptr x, int digits, long bits)
 {
-    if (mpfr_zero_p(x)) return "0";
-    if (mpfr_get_exp(x) <= 8 - bits) return "0";
+    if (below_resolution(x, bits)) return "0";
     char* text = nullptr;
     if (mpfr_asprintf(&text, "%.*Rf", digits, x) < 0 || !text) return "?";
     std::string out(text);
@@ -249,6 +252,9 @@ std::string none_found_reason(const std::vector<candidate_record>& candidates, s
         walked = "the search stopped at the limit of " + std::to_string(candidates.size()) +
                  " candidates, at step " + std::to_string(last_step);
         break;
+    case search_end::orbit_precision:
+        walked = "the working precision knows the orbit of 0 only up to step " + std::to_string(last_step);
+        break;
     default: walked = "the orbit of 0 was searched for " + std::to_string(last_step) + " steps"; break;
     }
     if (candidates.empty()) return none + walked + ", before any candidate period";
@@ -279,8 +285,8 @@ std::string end_text(const run_end& e, bool json)
     case search_end::candidate_limit:
         kind = "candidate_limit";
         what = std::to_string(e.max_candidates) +
-               " candidate periods found no new component, the limit (--max-candidates), and the walk stopped at "
-               "step " + step;
+               (e.max_candidates == 1 ? " candidate period found" : " candidate periods found") +
+               " no new component, the limit (--candidate-limit), and the walk stopped at step " + step;
         break;
     case search_end::single_period:
         kind = "period";
@@ -289,6 +295,11 @@ std::string end_text(const run_end& e, bool json)
     case search_end::interrupted:
         kind = "interrupted";
         what = "interrupted at step " + step;
+        break;
+    case search_end::orbit_precision:
+        kind = "precision";
+        what = "the working precision of " + std::to_string(e.bits) + " bits knows the orbit of 0 only up to step " +
+               step + " (more digits in c, or --precision, take the walk further)";
         break;
     }
     std::string note;

@@ -20,6 +20,7 @@
 #ifndef FIND_FIND_OUTPUT_H
 #define FIND_FIND_OUTPUT_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -53,6 +54,12 @@ struct component_row {
 // Digits after the point that a center of a component of this size needs:
 // ceil(log10(1/size)) + 15, never fewer than 37.
 int digits_for_size(double log10_size);
+
+// Digits after the point that `bits` resolve in a coordinate below 2 in
+// magnitude, some bits of noise left aside.
+int resolved_digits(long bits);
+// |x| below 2^(8 - bits): what Newton's method leaves of a part that is 0.
+bool below_resolution(mpfr_srcptr x, long bits);
 
 // A coordinate in fixed notation with `digits` digits after the point,
 // correctly rounded, trailing zeros dropped; 0 when |x| is below
@@ -118,14 +125,16 @@ component_row row_of(const deep_component<T>& d)
     component_row row;
     row.period = std::to_string(f.period);
     const T size = abs(f.size);
-    const int digits = digits_for_size(0.30102999566398119521 * log2_magnitude(size));
-    if (d.kit && digits == 37) {
-        row.center_re = without_negative_zero(d.kit_text_re);
-        row.center_im = without_negative_zero(d.kit_text_im);
-    } else {
-        row.center_re = fixed_center_text(d.center.re().get_mpfr(), digits, d.bits);
-        row.center_im = fixed_center_text(d.center.im().get_mpfr(), digits, d.bits);
-    }
+    // As many digits as the size calls for, and no more than the working
+    // precision resolves (a precision forced below the default).
+    const int digits =
+        std::min(digits_for_size(0.30102999566398119521 * log2_magnitude(size)), resolved_digits(d.bits));
+    const auto text = [&](mpfr_srcptr x, const std::string& kit_text) {
+        if (d.kit && digits == 37 && !below_resolution(x, d.bits)) return without_negative_zero(kit_text);
+        return fixed_center_text(x, digits, d.bits);
+    };
+    row.center_re = text(d.center.re().get_mpfr(), d.kit_text_re);
+    row.center_im = text(d.center.im().get_mpfr(), d.kit_text_im);
     row.size = magnitude_text(size);
     if (size > T(0.0L)) {
         row.size_angle = angle_text(as_long_double(f.size.re / size), as_long_double(f.size.im / size));
@@ -171,6 +180,7 @@ struct run_end {
     std::int32_t period = 0;         // the given period
     std::int32_t max_period = 0;
     int max_candidates = 0;
+    long bits = 0;                   // the precision the orbit was walked at
     std::string c_re, c_im;          // c as read
     std::string note;                // what else the run has to say, or ""
 };

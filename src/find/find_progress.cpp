@@ -8,6 +8,18 @@ std::string progress_text(const search_progress& state)
                        std::to_string(state.last_step) + ", " + std::to_string(state.candidates) +
                        (state.candidates == 1 ? " candidate" : " candidates");
     if (state.solving > 0) text += ", solving period " + std::to_string(state.solving);
+    const solve_phase& phase = state.phase;
+    if (state.solving > 0 && phase.step > 0) {
+        // Where a long solve is: a deep solve's full-precision reference
+        // orbit, or its Newton step (with the round of a deep solve).
+        if (phase.what == solve_phase::kind::reference) {
+            text += ": reference orbit " + std::to_string(phase.step) + " of " + std::to_string(phase.of) + " at " +
+                    std::to_string(phase.bits) + " bits, round " + std::to_string(phase.round);
+        } else {
+            text += ": Newton step " + std::to_string(phase.step);
+            if (phase.round > 0) text += ", round " + std::to_string(phase.round);
+        }
+    }
     return text;
 }
 

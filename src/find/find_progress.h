@@ -10,7 +10,9 @@
 
 #include "search.h"
 
-// "nucleus-find: step 2502 of 100000, 12 candidates, solving period 2502"
+// "nucleus-find: step 2502 of 100000, 12 candidates, solving period 2502",
+// and where a long solve is: ": reference orbit 12288 of 58950 at 304 bits,
+// round 2" or ": Newton step 3, round 1".
 std::string progress_text(const search_progress& state);
 
 class progress_line {

@@ -66,9 +66,9 @@ public:
 
     const std::vector<component>& components() const { return inner_.components(); }
     template <class C>
-    void walked(std::int32_t k, const C& z)
+    bool walked(std::int32_t k, const C& z, bool partial)
     {
-        inner_.walked(k, z);
+        return inner_.walked(k, z, partial);
     }
     template <class Progress>
     void prepare(std::int32_t p, Progress&& progress)
@@ -141,6 +141,7 @@ find_report run_deep(const find_location& where, const find_settings& settings, 
 {
     find_report report;
     report.start_bits = bits;
+    report.end.bits = bits;
     bigreal_precision at(bits);
     bigcomplex c;
     mpfr_set_str(c.re().raw(), where.real_word.c_str(), 10, MPFR_RNDN);
@@ -174,6 +175,7 @@ find_report run_kit(const find_location& where, const find_settings& settings, s
     using T = long double;
     find_report report;
     report.start_bits = mp_edition::precision_bits;
+    report.end.bits = mp_edition::precision_bits;
     const mpcomplex c(mp_edition::word_to_real(where.real_word.c_str()),
                       mp_edition::word_to_real(where.imag_word.c_str()));
     report.end.c_re = read_text(c.re().get_mpfr(), where.real_word);
@@ -207,6 +209,7 @@ find_report run_ld(const find_location& where, const find_settings& settings, se
     using E = ld_edition;
     find_report report;
     report.start_bits = E::precision_bits;
+    report.end.bits = E::precision_bits;
     const ldcomplex c(E::word_to_real(where.real_word.c_str()), E::word_to_real(where.imag_word.c_str()));
     report.end.c_re = read_text(real(c), where.real_word);
     report.end.c_im = read_text(imag(c), where.imag_word);

@@ -2,6 +2,7 @@
 // point, found without being told the period; a table or JSON lines, and
 // optionally an SVG picture of the orbit.
 #include <mpfr.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,11 +15,14 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "exit_status.h"
 #include "find_options.h"
 #include "find_output.h"
 #include "find_plot.h"
+#include "find_batch.h"
 #include "find_progress.h"
 #include "find_run.h"
 #include "fp_traps.h"
@@ -217,6 +221,68 @@ int run(const find_command& command)
     return finish_output(report.rows.empty() ? exit_none_found : exit_success);
 }
 
+// The cores this process may run on.
+int cores_available()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return n;
+    }
+    const unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? static_cast<int>(n) : 1;
+}
+
+int run_batch_command(const find_command& command)
+{
+    std::FILE* in = stdin;
+    const bool from_stdin = command.batch_path == "-";
+    if (!from_stdin) {
+        errno = 0;
+        in = std::fopen(command.batch_path.c_str(), "r");
+        if (!in) {
+            std::fprintf(stderr, "%s: cannot read '%s': %s\n", program_name(), command.batch_path.c_str(),
+                         std::strerror(errno != 0 ? errno : EIO));
+            return finish_output(exit_usage_or_io);
+        }
+    }
+    std::vector<batch_line> lines;
+    char* text = nullptr;
+    std::size_t room = 0;
+    std::int64_t number = command.first_line;
+    errno = 0;
+    for (ssize_t n; (n = ::getline(&text, &room, in)) >= 0; ++number) {
+        std::string line(text, static_cast<std::size_t>(n));
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        lines.push_back({number, std::move(line)});
+        errno = 0;
+    }
+    const int read_error = std::ferror(in) ? (errno != 0 ? errno : EIO) : 0;
+    std::free(text);
+    if (!from_stdin) std::fclose(in);
+    if (read_error != 0) {
+        std::fprintf(stderr, "%s: cannot read '%s': %s\n", program_name(),
+                     from_stdin ? "standard input" : command.batch_path.c_str(), std::strerror(read_error));
+        return finish_output(exit_usage_or_io);
+    }
+
+    batch_settings settings;
+    settings.find.ld = command.ld;
+    settings.find.max_period = command.max_period;
+    settings.find.max_candidates = command.max_candidates;
+    settings.find.forced_bits = command.precision_bits;
+    settings.default_period = command.period;
+    settings.jobs = command.jobs > 0 ? command.jobs : cores_available();
+    settings.numbered = command.numbered;
+    const batch_outcome outcome = run_batch(
+        lines, settings, [](const std::string& out) { write_out(out); },
+        [](const std::string& message) { std::fprintf(stderr, "%s: %s\n", program_name(), message.c_str()); },
+        [] { return stop_signal != 0; });
+    if (outcome.interrupted) return finish_output(128 + static_cast<int>(stop_signal));
+    return finish_output(outcome.bad_lines > 0 ? exit_usage_or_io : exit_success);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -238,7 +304,7 @@ int main(int argc, char** argv)
     // every fault is looked for after each candidate instead.
     if (command.ld) use_extended_precision();
     catch_stop_signals();
-    const int status = run(command);
+    const int status = command.batch ? run_batch_command(command) : run(command);
     // What MPFR keeps for later conversions is given back, so that a memory
     // checker sees every block freed.
     mpfr_free_cache();

@@ -23,6 +23,7 @@
 #include <mpfr.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -62,9 +63,9 @@ struct deep_search_options {
     // When positive: every full-precision computation at exactly these bits.
     mpfr_prec_t forced_bits = 0;
     // The walk keeps at most this many steps of c's orbit as the reference
-    // of the candidates (2^21 steps are 64 MiB in long double); a longer
+    // of the candidates (2^20 steps are 32 MiB in long double); a longer
     // candidate gets an orbit of its own.
-    std::size_t reference_cap = std::size_t{1} << 21;
+    std::size_t reference_cap = (std::size_t{1} << 20) + 1;
 };
 
 namespace deep_search_detail {
@@ -98,12 +99,25 @@ public:
     bool exhausted() const { return exhausted_; }
     void clear_exhausted() { exhausted_ = false; }
 
-    // Keeps step k of the walk, z_k in any full-precision edition.
+    // Keeps step k of the walk, z_k in any full-precision edition made at
+    // `bits`, and says whether the orbit is still known that far.  The
+    // error of the walk's z_k is bounded as e_{k+1} = 2|z_k| e_k + 2^-bits
+    // (|z_k|^2 + |c|): the rounding of c and of each step, grown as the
+    // orbit spreads them.  Where it reaches a sixteenth absolutely, or a
+    // partial comes nearer to 0 than the bound (the walk then says nothing
+    // of how near the orbit comes) while the bound is above the rounding of
+    // a few steps, the orbit walked is no longer the one of c.
     template <class C>
-    void walked(std::int32_t k, const C& z)
+    bool walked(std::int32_t k, const C& z, bool partial, long bits)
     {
         if (reference_.size() == static_cast<std::size_t>(k) && reference_.size() < options_.reference_cap)
             reference_.push_back(to_low<T>(z));
+        const long double size = as_long_double(magnitude(to_low<T>(z)));
+        const long double unit = std::ldexp(1.0L, static_cast<int>(-bits));
+        if (k == 1) c_size_ = size;
+        walk_error_ = 2 * last_size_ * walk_error_ + unit * (size * size + c_size_) * 2;
+        last_size_ = size;
+        return walk_error_ < 0.0625L && (!partial || walk_error_ < size || walk_error_ < unit * 0x1p16L);
     }
 
     // Makes the reference reach step p (a given period without a walk, or
@@ -134,7 +148,9 @@ public:
         const std::int32_t q = from.period;
         const mpfr_prec_t wanted = needed_bits(log2_magnitude(magnitude(from.size)), q);
         const bool forced = options_.forced_bits > 0;
-        const mpfr_prec_t bits = forced ? options_.forced_bits : std::max<mpfr_prec_t>(176, wanted);
+        // Never fewer bits than the start point's digits carry, and as many
+        // as the component needs.
+        const mpfr_prec_t bits = forced ? options_.forced_bits : std::max<mpfr_prec_t>(options_.start_bits, wanted);
         deep_options o;
         o.min_bits = bits;
         o.fixed_bits = forced;
@@ -176,6 +192,7 @@ private:
     deep_search_options options_;
     reference_orbit<T> reference_;
     bool exhausted_ = false;
+    long double walk_error_ = 0, last_size_ = 0, c_size_ = 0;
     low_evaluator<T> low_;
 };
 
@@ -198,7 +215,10 @@ public:
     const std::vector<component>& components() const { return components_; }
     std::vector<component>& components() { return components_; }
 
-    void walked(std::int32_t k, const kit_complex& z) { shared_.walked(k, z); }
+    bool walked(std::int32_t k, const kit_complex& z, bool partial)
+    {
+        return shared_.walked(k, z, partial, K::precision_bits);
+    }
     // The kit's solve of a given period starts from c itself; the orbit of c
     // is only made if the deep solve is needed.
     template <class Progress>
@@ -296,9 +316,10 @@ public:
     std::vector<component>& components() { return components_; }
 
     template <class C>
-    void walked(std::int32_t k, const C& z)
+    bool walked(std::int32_t k, const C& z, bool partial)
     {
-        shared_.walked(k, z);
+        return shared_.walked(k, z, partial, shared_.options().forced_bits > 0 ? shared_.options().forced_bits
+                                                                                : shared_.options().start_bits);
     }
     // Given a period, the orbit of c is made for it (the first round of
     // its deep solve).

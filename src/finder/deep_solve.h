@@ -183,6 +183,9 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
     for (int round = 1; round <= options.max_rounds; ++round) {
         if (!reference) {
             ++out.rounds;
+            // The last round's orbit goes before the next is made: at a period
+            // of 10^6 each is 32 MiB.
+            reference_orbit<T>().swap(own);
             own = deep_detail::reference_at<T>(c_ref, p, bits, out.rounds, progress);
             reference = &own;
         }
@@ -208,6 +211,7 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
             c_ref = plain.center;
             delta = lowcomplex<T>{};
             ++out.rounds;
+            reference_orbit<T>().swap(own);
             own = deep_detail::reference_at<T>(c_ref, p, bits, out.rounds, progress);
             reference = &own;
         } else {
@@ -230,7 +234,12 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
             out.bits = bits;
             out.center = offset_point(c_ref, delta, bits);
             out.reference_point = std::move(c_ref);
-            out.reference = reference == &own ? std::move(own) : *reference;
+            // (A conditional expression would copy the orbit it could move.)
+            if (reference == &own) {
+                out.reference = std::move(own);
+            } else {
+                out.reference = *reference;
+            }
             out.delta = delta;
             return out;
         }

@@ -96,6 +96,7 @@ enum class search_end {
     candidate_limit,  // another partial came after max_candidates found nothing new
     single_period,    // a period was given
     interrupted,      // a listener stopped the search (search_interrupted)
+    orbit_precision,  // the walk's precision no longer determines the orbit
 };
 
 // Thrown by a listener's progress (or orbit_point) to stop the search where
@@ -314,7 +315,11 @@ private:
 //   components()             what it found, in the order found;
 //   evaluate(record, progress)  the candidate record.period, true when c lies
 //                            inside the new component;
-//   walked(k, z)             each step of the walk, z = z_k in W;
+//   walked(k, z, partial)    each step of the walk, z = z_k in W, and whether
+//                            it is a partial; false when the working
+//                            precision no longer determines the orbit that
+//                            far (the walk then ends there, and a partial at
+//                            that step is not evaluated);
 //   prepare(p, progress)     before a given period p is evaluated without a
 //                            walk as far as p.
 // A candidate that finds no new component counts against the limit on
@@ -377,8 +382,12 @@ private:
             const std::int32_t k = orbit.step();
             result_.last_step = k;
             state_.step = k;
-            evaluator_.walked(k, orbit.z());
+            const bool known = evaluator_.walked(k, orbit.z(), kind == orbit_partials<W>::step_kind::partial);
             if (record) listener_->orbit_point(k, W::to_long_double(norm(orbit.z())));
+            if (!known) {
+                result_.end = search_end::orbit_precision;
+                return;
+            }
             if ((k & (walk_progress_interval - 1)) == 0 && listener_) listener_->progress(state_);
             if (kind == orbit_partials<W>::step_kind::escaped) {
                 result_.end = search_end::escaped;
@@ -434,7 +443,7 @@ template <class E>
 class direct_evaluator : public candidate_evaluator<E> {
 public:
     explicit direct_evaluator(const typename E::complex_type& c) : candidate_evaluator<E>(c, direct_family<E>{}) {}
-    void walked(std::int32_t, const typename E::complex_type&) {}
+    bool walked(std::int32_t, const typename E::complex_type&, bool) { return true; }
     template <class Progress>
     void prepare(std::int32_t, Progress&&)
     {

@@ -148,6 +148,7 @@ public:
     const std::string& start_error() const { return start_error_; }
 
     void close_input() { close_fd(in_); }
+    void send(int signal_number) const { ::kill(pid_, signal_number); }
 
     // Moves data until `done` holds, both outputs have ended, or the
     // deadline passes. Input bytes from `input` (starting at `written`) are
@@ -277,6 +278,19 @@ prompt_probe run_until_prompt(const run_request& request, const std::string& pro
     c.finish(!in_time);
     probe.result = c.result;
     return probe;
+}
+
+run_result run_and_signal(const run_request& request, int signal_number, const std::string& text,
+                          double wait_seconds)
+{
+    child c(request);
+    if (!c.started()) return failed_start(c);
+    const auto seen = [&] { return !text.empty() && c.result.out.find(text) != std::string::npos; };
+    c.pump(request.input, true, after(wait_seconds), seen);
+    c.send(signal_number);
+    const bool in_time = c.pump(request.input, true, after(request.timeout_seconds), [] { return false; });
+    c.finish(!in_time);
+    return c.result;
 }
 
 std::string first_difference(const std::string& expected, const std::string& actual)

@@ -78,6 +78,12 @@ struct prompt_probe {
 prompt_probe run_until_prompt(const run_request& request, const std::string& prompt,
                               double wait_seconds);
 
+// Starts the program and sends it `signal_number` once its standard output
+// holds `text`, or after `wait_seconds` (at once when the text is empty and
+// the wait 0); then collects the run to its end.
+run_result run_and_signal(const run_request& request, int signal_number, const std::string& text,
+                          double wait_seconds);
+
 // Human-readable account of where two long texts first differ, for failure
 // messages that do not dump megabytes of output.
 std::string first_difference(const std::string& expected, const std::string& actual);

@@ -86,6 +86,22 @@ TEST_F(ProgressLine, ShownAfterASecondRewrittenAndErased)
     EXPECT_EQ(written(), "") << "erased once";
 }
 
+// A long solve says where it is, and the line moves while it runs.
+TEST(ProgressText, PhasesOfALongSolve)
+{
+    search_progress s{58950, 100000, 20, 58950};
+    s.phase = {solve_phase::kind::reference, 2, 12288, 58950, 304};
+    EXPECT_EQ(progress_text(s), "nucleus-find: step 58950 of 100000, 20 candidates, solving period 58950: "
+                                "reference orbit 12288 of 58950 at 304 bits, round 2");
+    s.phase = {solve_phase::kind::newton, 1, 3, 58950, 304};
+    EXPECT_EQ(progress_text(s),
+              "nucleus-find: step 58950 of 100000, 20 candidates, solving period 58950: Newton step 3, round 1");
+    // The kit's own solve has no rounds.
+    s.phase = {solve_phase::kind::newton, 0, 7, 58950, 0};
+    EXPECT_EQ(progress_text(s),
+              "nucleus-find: step 58950 of 100000, 20 candidates, solving period 58950: Newton step 7");
+}
+
 TEST_F(ProgressLine, AQuickSearchLeavesNoTrace)
 {
     progress_line line = make();

@@ -19,57 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "find_e2e_support.h"
 #include "harness.h"
 
 namespace {
 
-const std::string find_program = NUCLEUS_FIND_PATH;
-const std::string ld_program = NUCLEUS_LD_PATH;
-const std::string mp_program = NUCLEUS_MP_PATH;
-
-// A run of `program` with these words and standard input, seeing argv0
-// as its name when given.
-e2e::run_result run_program(const std::string& program, std::vector<std::string> words, std::string input = "",
-                            std::optional<std::string> argv0 = std::nullopt)
-{
-    e2e::run_request request;
-    request.program = program;
-    request.argv0 = std::move(argv0);
-    request.words = std::move(words);
-    request.input = std::move(input);
-    request.timeout_seconds = 120.0;
-    return e2e::run(request);
-}
-
-e2e::run_result run_find(std::vector<std::string> words)
-{
-    return run_program(find_program, std::move(words), "", std::string("nucleus-find"));
-}
-
-void expect_run(const e2e::run_result& r, int status, const std::string& out, const std::string& err)
-{
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.term_signal, 0);
-    EXPECT_EQ(r.exit_status, status);
-    EXPECT_TRUE(r.out == out) << e2e::first_difference(out, r.out);
-    EXPECT_EQ(r.err, err);
-}
-
-std::vector<std::string> split_words(const std::string& line)
-{
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
-    return words;
-}
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using namespace find_e2e;
 
 // ---------------------------------------------------------------------------
 // Usage errors: one line naming the word, the hint, status 2, nothing on
@@ -269,29 +224,52 @@ TEST(FindOutput, NoneFound)
     }
 }
 
-// From -2 + 10^-20 the orbit creeps down from 2, nearer to 0 at every
-// step for a long while, so every step is a partial: the 33rd is not
-// solved, and the run says so after the components, on standard output
-// (status 0 for the components found, nothing on standard error).
-TEST(FindOutput, DISABLED_CandidateLimitIsReported)
+// At the period-304 start point candidate 2 reaches the period-1 nucleus
+// found before: a candidate that finds nothing new.  With a limit of one
+// such candidate the walk stops at the next partial, step 3, and the
+// closing line says why (status 0 for the component found, nothing on
+// standard error); without it, the search goes on to 304.
+TEST(FindOutput, CandidateLimitIsReported)
 {
-    const std::string note =
-        "the search stopped at step 33: 32 candidates were solved, the limit, and longer periods were not tried";
-    const auto table = run_find({"-1.99999999999999999999"});
+    const std::vector<std::string> words = {"--candidate-limit=1", "-.31858988", ".62252567"};
+    const auto table = run_find(words);
     EXPECT_EQ(table.exit_status, 0);
     EXPECT_EQ(table.err, "");
     const auto table_lines = lines_of(table.out);
-    ASSERT_GT(table_lines.size(), 2u);
-    EXPECT_EQ(table_lines.back(), "note: " + note);
+    ASSERT_EQ(table_lines.size(), 3u) << table.out;
+    EXPECT_EQ(split_words(table_lines[1])[0], "1");
+    EXPECT_EQ(table_lines[2],
+              "end: 1 candidate period found no new component, the limit (--candidate-limit), and the walk stopped "
+              "at step 3; c = -0.31858988 + 0.62252567i");
 
-    const auto json = run_find({"--json", "-1.99999999999999999999"});
+    std::vector<std::string> json_words = words;
+    json_words.insert(json_words.begin(), "--json");
+    const auto json = run_find(json_words);
     EXPECT_EQ(json.exit_status, 0);
     EXPECT_EQ(json.err, "");
     const auto json_lines = lines_of(json.out);
-    ASSERT_GT(json_lines.size(), 1u);
-    EXPECT_EQ(json_lines.back(), "{\"note\": \"" + note + "\"}");
-    // Every line before it is a component; the table has a header more.
-    EXPECT_EQ(json_lines.size() + 1, table_lines.size());
+    ASSERT_EQ(json_lines.size(), 2u) << json.out;
+    EXPECT_EQ(json_lines[0].rfind("{\"period\": 1,", 0), 0u);
+    EXPECT_EQ(json_lines[1],
+              "{\"end\": \"candidate_limit\", \"last_step\": 3, \"c_re\": \"-0.31858988\", \"c_im\": \"0.62252567\"}");
+}
+
+// The step limit ends a search as the candidate limit does: said in the
+// closing line.  Within 10 steps the period-304 start point has the
+// partials 1, 2, 3 and 8, and candidate 2 reaches the period-1 nucleus.
+TEST(FindOutput, StepLimitIsReported)
+{
+    const auto r = run_find({"--max-period=10", "-.31858988", ".62252567"});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
+    const auto lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 5u) << r.out;
+    std::vector<std::string> periods;
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) periods.push_back(split_words(lines[i])[0]);
+    EXPECT_EQ(periods, (std::vector<std::string>{"1", "3", "8"}));
+    EXPECT_EQ(lines.back(),
+              "end: the walk reached the step limit of 10 (--max-period) without finding a component that holds c; "
+              "c = -0.31858988 + 0.62252567i");
 }
 
 // ---------------------------------------------------------------------------

@@ -180,6 +180,30 @@ for words, q, shape, digits in [
         check_component(obj, start[0], start[1], ld, " ".join(w))
 
 
+# Every run says how it ended, with c as read: the escape step of a point
+# outside the set (the partials reference gives it), the step limit, and
+# the seahorse-valley point -0.7436... + 0.1318...i, which lies inside a
+# component of period 8007 (size 9e-33): its orbit does not escape in 9000
+# steps at 30 or 80 digits (it does at 17, at step 8109).
+for words, kind, last, periods in [
+        (["0.2501", "0"], "escaped", None, [1]),
+        (["-0.743643887037158704752191506114774", "0.131825904205311970493132056385139"], "inside", 8007, None),
+        (["--max-period=10", "-0.31858988", "0.62252567"], "step_limit", 10, [1, 3, 8])]:
+    found = components(*words)
+    end = ends[tuple(words)]
+    re_, im_ = [w for w in words if not w.startswith("--")]
+    _, escape = ref.partials(re_, im_, 9000, digits=30)
+    if kind == "escaped":
+        last = escape
+    elif escape is not None:
+        fail("%s: the reference escapes at %s" % (" ".join(words), escape))
+    if end.get("end") != kind or end.get("last_step") != last or (end.get("c_re"), end.get("c_im")) != (re_, im_):
+        fail("%s: end %s, expected %s at step %s" % (" ".join(words), end, kind, last))
+    if kind == "inside" and (end.get("inside_period") != last or found[-1]["period"] != last):
+        fail("%s: the component holding c %s" % (" ".join(words), end))
+    if periods is not None and [o["period"] for o in found] != periods:
+        fail("%s: periods %s" % (" ".join(words), [o["period"] for o in found]))
+
 # No cycle found, so no multiplier: at c = 1 Newton's method in z for the
 # fixed point of z^2 + 1 starts at z_1 = 1 on the real line, which it never
 # leaves, while the fixed points (1 +- i sqrt 3)/2 lie off it.
