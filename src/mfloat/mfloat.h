@@ -1,12 +1,22 @@
-// mfloat: a fixed-precision real and complex number kit.
+// mfloat: fixed-precision real and complex number kits.
 //
-// mpreal holds a real number with a sign, a 176-bit binary significand and a
-// binary exponent of 16 bits, so that magnitudes from about 10^-9864 to
-// 10^9863 are held; zero is exact.  mpcomplex is two mpreal values, real part
-// first.  Both are plain value types: copy, assignment and every arithmetic
+// kit_real<N> holds a real number with a sign, a binary significand of
+// 64 N - 16 bits in N limbs and a binary exponent of 16 bits, so that
+// magnitudes from about 10^-9864 to 10^9863 are held; zero is exact.
+// kit_complex<N> is two kit_real<N> values, real part first.  The kit comes
+// in the widths kit_widths lists below; the 176 bits of three limbs are the
+// numbers of nucleus-mp,
+//     mpreal = kit_real<3>,  mpcomplex = kit_complex<3>,
+// and the wider ones (240, 304, ... bits) serve the deep solves of
+// nucleus-find up to the width where GNU MPFR becomes as fast
+// (full_precision.h).  Every width is the same code with the limb count as
+// its parameter, and gives the same bits as MPFR at its precision.
+//
+// All are plain value types: copy, assignment and every arithmetic
 // operation, comparison and magnitude work on storage inside the values
 // themselves or on the stack, so none of them touches the heap.  Only two
-// rare paths do: reading a word with more than 19 significant digits (MPFR's
+// rare paths do, both of the 176-bit numbers alone, which alone read and
+// write text: reading a word with more than 19 significant digits (MPFR's
 // own conversion) and writing at a stream precision above about 400.
 //
 // Storage: each value is an MPFR number through MPFR's custom interface, its
@@ -17,23 +27,24 @@
 // than 2, magnitude (mpfr_ops.cpp), text conversion (text.cpp) and the
 // number format (format.cpp) call MPFR on the same storage.  Both give the
 // same bits: MPFR is the reference the limb code is tested and fuzzed
-// against.
+// against, at every width.
 //
 // Rounding: every real operation is rounded once, to nearest (ties to even)
-// at 176 bits.  Complex operations are written out in real operations, each
-// rounded by itself:
+// at the width's precision.  Complex operations are written out in real
+// operations, each rounded by itself:
 //   (a+bi)(c+di) = (ac - bd) + (ad + bc)i
 //   (a+bi)/(c+di) = ((ac + bd) + (bc - ad)i) / (c^2 + d^2)
 //   norm(a+bi)    = a^2 + b^2          (two squares and a sum)
 //   abs(a+bi)     = sqrt(a^2 + b^2)    (correctly rounded: the value of
 //                                       MPFR's hypot, formed without it)
 //
-// Range: the smallest magnitude held is 2^-32768 (about 7.1e-9865), the
-// largest is (1 - 2^-176) * 2^32767 (about 7.1e9863).  The range is applied
-// to every value an operation hands back (each part of a complex result);
-// the intermediate values inside one operation (the products inside a complex
-// product or quotient, the squares inside norm and abs) are held in a far
-// wider range and never overflow or underflow on their way.
+// Range, the same at every width: the smallest magnitude held is 2^-32768
+// (about 7.1e-9865), the largest is (1 - 2^-p) * 2^32767 (about 7.1e9863)
+// at a precision of p bits.  The range is applied to every value an
+// operation hands back (each part of a complex result); the intermediate
+// values inside one operation (the products inside a complex product or
+// quotient, the squares inside norm and abs) are held in a far wider range
+// and never overflow or underflow on their way.
 //   - A result whose rounded magnitude is larger than the largest value
 //     becomes the largest value of the same sign.  It saturates rather than
 //     turning into an infinity, so later products and sums of such values
@@ -41,10 +52,14 @@
 //     and comparisons keep their meaning.
 //   - A result whose rounded magnitude is below the smallest value becomes a
 //     zero of the same sign.
-//   - The kit never makes an infinity or a NaN: a long double infinity
-//     becomes the largest value of its sign, a long double NaN becomes 0.
+//   - The kit never makes an infinity or a NaN: an infinity (of a long
+//     double or an MPFR value) becomes the largest value of its sign, a NaN
+//     becomes 0.
 // Nothing in the kit prints, stops the program or keeps an error state;
-// the range rule above is the whole story.
+// the range rule above is the whole story.  The wider widths keep it: the
+// components whose centers they serve (sizes down to about 2^-700) have
+// orbits and derivatives thousands of binary orders inside it, and with
+// one rule every width is checked against the same reference.
 //
 // The range is applied by the kit itself after each operation, not through
 // mpfr_set_emin/mpfr_set_emax, which are process-wide (per thread) and would
@@ -57,14 +72,20 @@
 #include <cstddef>
 #include <cstring>
 #include <iosfwd>
+#include <utility>
 
 namespace mfloat_detail {
 
-// The one width constant: everything else (limbs, bit positions, working
-// sizes) is derived from it.
-constexpr mpfr_prec_t precision = 176;
 constexpr int limb_bits = GMP_NUMB_BITS;
-constexpr std::size_t limb_count = (precision + limb_bits - 1) / limb_bits;
+
+// The width of n limbs: 16 bits of the lowest limb stay below the
+// precision, room for the guard and rounding bits of the limb kernel.
+constexpr mpfr_prec_t kit_precision(int limbs) { return static_cast<mpfr_prec_t>(limbs) * limb_bits - 16; }
+
+// The 176 bits of nucleus-mp, the one width that reads and writes text
+// (text.cpp, format.cpp): everything there is derived from these.
+constexpr std::size_t limb_count = 3;
+constexpr mpfr_prec_t precision = kit_precision(static_cast<int>(limb_count));
 
 // MPFR exponents are those of x = m * 2^e with 1/2 <= m < 1.
 constexpr mpfr_exp_t exp_min = -32767;
@@ -96,38 +117,62 @@ constexpr unset_t unset{};
 
 }  // namespace mfloat_detail
 
-class mpreal;
+// The limb counts of the kit, narrowest first: 176, 240, 304, 368, 432 and
+// 496 bits.  Each is compiled once in the kit's library, tested and fuzzed
+// against MPFR (kit_arith, kit_arith_<bits>).  MFLOAT_FOR_EACH_WIDTH(X)
+// is X(n) for each of them, for the declarations and definitions that
+// every width repeats.
+using kit_widths = std::integer_sequence<int, 3, 4, 5, 6, 7, 8>;
+#define MFLOAT_FOR_EACH_WIDTH(X) X(3) X(4) X(5) X(6) X(7) X(8)
+
+template <int Limbs>
+class kit_real;
+template <int Limbs>
+class kit_complex;
+
+using mpreal = kit_real<3>;
+using mpcomplex = kit_complex<3>;
 
 namespace mfloat_detail {
 // The kit's own operations write straight into the MPFR value of a result;
 // outside the kit a value is only read (get_mpfr), so the range holds.
-mpfr_ptr raw(mpreal& x) noexcept;
-mpfr_srcptr raw(const mpreal& x) noexcept;
+template <int N>
+mpfr_ptr raw(kit_real<N>& x) noexcept;
+template <int N>
+mpfr_srcptr raw(const kit_real<N>& x) noexcept;
 
 // Sign of a - b, zeros of either sign equal.
-int compare(const mpreal& a, const mpreal& b) noexcept;
+template <int N>
+int compare(const kit_real<N>& a, const kit_real<N>& b) noexcept;
 }  // namespace mfloat_detail
 
-class mpreal {
+template <int Limbs>
+class kit_real {
 public:
-    static constexpr mpfr_prec_t precision = mfloat_detail::precision;
+    static constexpr int limbs = Limbs;
+    static constexpr mpfr_prec_t precision = mfloat_detail::kit_precision(Limbs);
 
     // Zero.
-    mpreal() noexcept : limbs_{} { mpfr_custom_init_set(&value_, MPFR_ZERO_KIND, 0, precision, limbs_); }
+    kit_real() noexcept : limbs_{} { mpfr_custom_init_set(&value_, MPFR_ZERO_KIND, 0, precision, limbs_); }
 
     // For the kit's own results only (see unset_t).
-    explicit mpreal(mfloat_detail::unset_t) noexcept {}
+    explicit kit_real(mfloat_detail::unset_t) noexcept {}
 
     // Exact for every finite long double (64-bit significand, its exponent
     // range lies inside ours).  Infinity gives the largest value of its sign,
     // NaN gives 0.
-    explicit mpreal(long double x) noexcept;
+    explicit kit_real(long double x) noexcept;
 
-    // Conversion of a whole word; see mpreal_from_text.
-    mpreal(const char* text, std::size_t length) noexcept;
+    // x rounded to nearest (ties to even) at this precision, then the range
+    // rule; an infinity gives the largest value of its sign, NaN gives 0.
+    explicit kit_real(mpfr_srcptr x) noexcept;
 
-    mpreal(const mpreal& other) noexcept { copy_from(other); }
-    mpreal& operator=(const mpreal& other) noexcept
+    // Conversion of a whole word; see mpreal_from_text.  The 176-bit
+    // numbers only.
+    kit_real(const char* text, std::size_t length) noexcept;
+
+    kit_real(const kit_real& other) noexcept { copy_from(other); }
+    kit_real& operator=(const kit_real& other) noexcept
     {
         if (this != &other) copy_from(other);
         return *this;
@@ -136,19 +181,20 @@ public:
     // The value for reading with MPFR functions (tests, printing).
     mpfr_srcptr get_mpfr() const noexcept { return &value_; }
 
-    mpreal& operator+=(const mpreal& b) noexcept;
-    mpreal& operator-=(const mpreal& b) noexcept;
-    mpreal& operator*=(const mpreal& b) noexcept;
+    kit_real& operator+=(const kit_real& b) noexcept;
+    kit_real& operator-=(const kit_real& b) noexcept;
+    kit_real& operator*=(const kit_real& b) noexcept;
     // Division by zero gives 0, as the complex quotient by zero does.
-    mpreal& operator/=(const mpreal& b) noexcept;
+    kit_real& operator/=(const kit_real& b) noexcept;
 
 private:
-    friend mpfr_ptr mfloat_detail::raw(mpreal& x) noexcept;
+    template <int N>
+    friend mpfr_ptr mfloat_detail::raw(kit_real<N>& x) noexcept;
     friend struct mfloat_detail::access;
 
     // The significand lives in limbs_; value_ points at it, so a copy must
     // point its own value_ at its own limbs rather than at the source's.
-    void copy_from(const mpreal& other) noexcept
+    void copy_from(const kit_real& other) noexcept
     {
         value_ = other.value_;
         mpfr_custom_move(&value_, limbs_);
@@ -156,11 +202,23 @@ private:
     }
 
     __mpfr_struct value_;
-    mp_limb_t limbs_[mfloat_detail::limb_count];
+    mp_limb_t limbs_[Limbs];
 };
 
-inline mpfr_ptr mfloat_detail::raw(mpreal& x) noexcept { return &x.value_; }
-inline mpfr_srcptr mfloat_detail::raw(const mpreal& x) noexcept { return x.get_mpfr(); }
+// The text conversion is mpreal's alone (text.cpp).
+template <>
+kit_real<3>::kit_real(const char* text, std::size_t length) noexcept;
+
+template <int N>
+inline mpfr_ptr mfloat_detail::raw(kit_real<N>& x) noexcept
+{
+    return &x.value_;
+}
+template <int N>
+inline mpfr_srcptr mfloat_detail::raw(const kit_real<N>& x) noexcept
+{
+    return x.get_mpfr();
+}
 
 // Converts the whole of text[0, length) by the grammar
 //     [blanks or tabs] [+|-] digits-with-at-most-one-point [(E|e) [+|-] digits] [blanks or tabs]
@@ -174,24 +232,53 @@ inline mpfr_srcptr mfloat_detail::raw(const mpreal& x) noexcept { return x.get_m
 // true.
 bool mpreal_from_text(mpreal& out, const char* text, std::size_t length) noexcept;
 
-inline bool operator<(const mpreal& a, const mpreal& b) noexcept { return mfloat_detail::compare(a, b) < 0; }
-inline bool operator>(const mpreal& a, const mpreal& b) noexcept { return mfloat_detail::compare(a, b) > 0; }
-inline bool operator<=(const mpreal& a, const mpreal& b) noexcept { return mfloat_detail::compare(a, b) <= 0; }
-inline bool operator>=(const mpreal& a, const mpreal& b) noexcept { return mfloat_detail::compare(a, b) >= 0; }
-// Zeros of either sign are equal.
-inline bool operator==(const mpreal& a, const mpreal& b) noexcept { return mfloat_detail::compare(a, b) == 0; }
-inline bool operator!=(const mpreal& a, const mpreal& b) noexcept { return !(a == b); }
-
-mpreal operator+(const mpreal& a, const mpreal& b) noexcept;
-mpreal operator-(const mpreal& a, const mpreal& b) noexcept;
-mpreal operator*(const mpreal& a, const mpreal& b) noexcept;
-inline mpreal operator/(const mpreal& a, const mpreal& b) noexcept
+template <int N>
+inline bool operator<(const kit_real<N>& a, const kit_real<N>& b) noexcept
 {
-    mpreal r(a);
+    return mfloat_detail::compare(a, b) < 0;
+}
+template <int N>
+inline bool operator>(const kit_real<N>& a, const kit_real<N>& b) noexcept
+{
+    return mfloat_detail::compare(a, b) > 0;
+}
+template <int N>
+inline bool operator<=(const kit_real<N>& a, const kit_real<N>& b) noexcept
+{
+    return mfloat_detail::compare(a, b) <= 0;
+}
+template <int N>
+inline bool operator>=(const kit_real<N>& a, const kit_real<N>& b) noexcept
+{
+    return mfloat_detail::compare(a, b) >= 0;
+}
+// Zeros of either sign are equal.
+template <int N>
+inline bool operator==(const kit_real<N>& a, const kit_real<N>& b) noexcept
+{
+    return mfloat_detail::compare(a, b) == 0;
+}
+template <int N>
+inline bool operator!=(const kit_real<N>& a, const kit_real<N>& b) noexcept
+{
+    return !(a == b);
+}
+
+template <int N>
+kit_real<N> operator+(const kit_real<N>& a, const kit_real<N>& b) noexcept;
+template <int N>
+kit_real<N> operator-(const kit_real<N>& a, const kit_real<N>& b) noexcept;
+template <int N>
+kit_real<N> operator*(const kit_real<N>& a, const kit_real<N>& b) noexcept;
+template <int N>
+inline kit_real<N> operator/(const kit_real<N>& a, const kit_real<N>& b) noexcept
+{
+    kit_real<N> r(a);
     return r /= b;
 }
 // Exact, a zero changes its sign too.
-mpreal operator-(const mpreal& a) noexcept;
+template <int N>
+kit_real<N> operator-(const kit_real<N>& a) noexcept;
 
 // Writes x at the stream's precision p, counted in digits after the point.
 // With e the integer for which 10^e < |x| <= 10^(e+1):
@@ -214,29 +301,32 @@ mpreal operator-(const mpreal& a) noexcept;
 // format flags are not looked at.
 std::ostream& operator<<(std::ostream& out, const mpreal& x);
 
-class mpcomplex {
+template <int Limbs>
+class kit_complex {
 public:
+    using real_type = kit_real<Limbs>;
+
     // (0, 0).
-    mpcomplex() noexcept = default;
-    mpcomplex(const mpreal& re, const mpreal& im) noexcept : re_(re), im_(im) {}
+    kit_complex() noexcept = default;
+    kit_complex(const real_type& re, const real_type& im) noexcept : re_(re), im_(im) {}
     // Imaginary part 0.
-    explicit mpcomplex(long double re) noexcept : re_(re) {}
+    explicit kit_complex(long double re) noexcept : re_(re) {}
     // For the kit's own results only (see unset_t).
-    explicit mpcomplex(mfloat_detail::unset_t u) noexcept : re_(u), im_(u) {}
+    explicit kit_complex(mfloat_detail::unset_t u) noexcept : re_(u), im_(u) {}
 
-    mpcomplex(const mpcomplex&) noexcept = default;
-    mpcomplex& operator=(const mpcomplex&) noexcept = default;
+    kit_complex(const kit_complex&) noexcept = default;
+    kit_complex& operator=(const kit_complex&) noexcept = default;
 
-    const mpreal& re() const noexcept { return re_; }
-    const mpreal& im() const noexcept { return im_; }
+    const real_type& re() const noexcept { return re_; }
+    const real_type& im() const noexcept { return im_; }
 
-    mpcomplex& operator+=(const mpcomplex& b) noexcept
+    kit_complex& operator+=(const kit_complex& b) noexcept
     {
         re_ += b.re_;
         im_ += b.im_;
         return *this;
     }
-    mpcomplex& operator-=(const mpcomplex& b) noexcept
+    kit_complex& operator-=(const kit_complex& b) noexcept
     {
         re_ -= b.re_;
         im_ -= b.im_;
@@ -244,61 +334,89 @@ public:
     }
     // Both in-place product and quotient compute from the old values, also
     // when b is this very object (z *= z).
-    mpcomplex& operator*=(const mpcomplex& b) noexcept;
-    mpcomplex& operator/=(const mpcomplex& b) noexcept;
-
-    friend mpcomplex operator+(const mpcomplex& a, const mpcomplex& b) noexcept;
-    friend mpcomplex operator-(const mpcomplex& a, const mpcomplex& b) noexcept;
-    friend mpcomplex operator*(const mpcomplex& a, const mpcomplex& b) noexcept;
-    friend mpcomplex operator/(const mpcomplex& a, const mpcomplex& b) noexcept;
-    friend mpcomplex operator*(int k, const mpcomplex& z) noexcept;
-    friend mpreal norm(const mpcomplex& z) noexcept;
-    friend mpreal abs(const mpcomplex& z) noexcept;
+    kit_complex& operator*=(const kit_complex& b) noexcept;
+    kit_complex& operator/=(const kit_complex& b) noexcept;
 
 private:
-    mpreal re_;
-    mpreal im_;
+    template <int N>
+    friend kit_complex<N> operator+(const kit_complex<N>& a, const kit_complex<N>& b) noexcept;
+    template <int N>
+    friend kit_complex<N> operator-(const kit_complex<N>& a, const kit_complex<N>& b) noexcept;
+    template <int N>
+    friend kit_complex<N> operator*(const kit_complex<N>& a, const kit_complex<N>& b) noexcept;
+    template <int N>
+    friend kit_complex<N> operator/(const kit_complex<N>& a, const kit_complex<N>& b) noexcept;
+    template <int N>
+    friend kit_complex<N> operator*(int k, const kit_complex<N>& z) noexcept;
+    template <int N>
+    friend kit_real<N> norm(const kit_complex<N>& z) noexcept;
+    template <int N>
+    friend kit_real<N> abs(const kit_complex<N>& z) noexcept;
+
+    real_type re_;
+    real_type im_;
 };
 
-inline mpreal real(const mpcomplex& z) noexcept { return z.re(); }
-inline mpreal imag(const mpcomplex& z) noexcept { return z.im(); }
+template <int N>
+inline kit_real<N> real(const kit_complex<N>& z) noexcept
+{
+    return z.re();
+}
+template <int N>
+inline kit_real<N> imag(const kit_complex<N>& z) noexcept
+{
+    return z.im();
+}
 
-inline bool operator==(const mpcomplex& a, const mpcomplex& b) noexcept
+template <int N>
+inline bool operator==(const kit_complex<N>& a, const kit_complex<N>& b) noexcept
 {
     return a.re() == b.re() && a.im() == b.im();
 }
-inline bool operator!=(const mpcomplex& a, const mpcomplex& b) noexcept { return !(a == b); }
+template <int N>
+inline bool operator!=(const kit_complex<N>& a, const kit_complex<N>& b) noexcept
+{
+    return !(a == b);
+}
 
 // Part by part, each part rounded once.
-mpcomplex operator+(const mpcomplex& a, const mpcomplex& b) noexcept;
-mpcomplex operator-(const mpcomplex& a, const mpcomplex& b) noexcept;
+template <int N>
+kit_complex<N> operator+(const kit_complex<N>& a, const kit_complex<N>& b) noexcept;
+template <int N>
+kit_complex<N> operator-(const kit_complex<N>& a, const kit_complex<N>& b) noexcept;
 
 // (ac - bd) + (ad + bc)i, four products.  For z * z with both operands the
 // same object it is a^2 - b^2 + 2ab i: the same rounded values (2ab is the
 // exact double of the rounded ab, which equals ab + ba rounded) from three
 // products.
-mpcomplex operator*(const mpcomplex& a, const mpcomplex& b) noexcept;
+template <int N>
+kit_complex<N> operator*(const kit_complex<N>& a, const kit_complex<N>& b) noexcept;
 
-inline mpcomplex& mpcomplex::operator*=(const mpcomplex& b) noexcept
+template <int Limbs>
+inline kit_complex<Limbs>& kit_complex<Limbs>::operator*=(const kit_complex& b) noexcept
 {
     *this = *this * b;
     return *this;
 }
 
 // The quotient by the complex zero is the complex zero.
-mpcomplex operator/(const mpcomplex& a, const mpcomplex& b) noexcept;
+template <int N>
+kit_complex<N> operator/(const kit_complex<N>& a, const kit_complex<N>& b) noexcept;
 
-inline mpcomplex& mpcomplex::operator/=(const mpcomplex& b) noexcept
+template <int Limbs>
+inline kit_complex<Limbs>& kit_complex<Limbs>::operator/=(const kit_complex& b) noexcept
 {
     *this = *this / b;
     return *this;
 }
 
 // k times each part, one rounding each (exact for k = 2 within the range).
-mpcomplex operator*(int k, const mpcomplex& z) noexcept;
+template <int N>
+kit_complex<N> operator*(int k, const kit_complex<N>& z) noexcept;
 
 // re^2 + im^2: each square rounded, then the sum rounded.
-mpreal norm(const mpcomplex& z) noexcept;
+template <int N>
+kit_real<N> norm(const kit_complex<N>& z) noexcept;
 
 namespace mfloat_detail {
 
@@ -311,7 +429,8 @@ namespace mfloat_detail {
 // bounds settle: the lower bound is then far inside the range, and a norm
 // saturated to the largest value stays above b unless b is within a factor
 // two of the largest value, which is left open.
-inline int norm_by_exponents(const mpcomplex& z, const mpreal& b) noexcept
+template <int N>
+inline int norm_by_exponents(const kit_complex<N>& z, const kit_real<N>& b) noexcept
 {
     mpfr_srcptr re = z.re().get_mpfr();
     mpfr_srcptr im = z.im().get_mpfr();
@@ -330,25 +449,33 @@ inline int norm_by_exponents(const mpcomplex& z, const mpreal& b) noexcept
 
 // The same near the bound, where the exponents leave it open: from the
 // leading limbs where they settle it, else from the norm itself.
-int norm_near_bound(const mpcomplex& z, const mpreal& b) noexcept;
+template <int N>
+int norm_near_bound(const kit_complex<N>& z, const kit_real<N>& b) noexcept;
 
 }  // namespace mfloat_detail
 
 // norm(z) > b and norm(z) < b, the very answers of those comparisons.  Most
 // of the time the exponents of the parts settle them without a square; only
 // near the bound is the norm formed.
-inline bool norm_greater(const mpcomplex& z, const mpreal& b) noexcept
+template <int N>
+inline bool norm_greater(const kit_complex<N>& z, const kit_real<N>& b) noexcept
 {
     const int s = mfloat_detail::norm_by_exponents(z, b);
     return (s != 0 ? s : mfloat_detail::norm_near_bound(z, b)) > 0;
 }
-inline bool norm_less(const mpcomplex& z, const mpreal& b) noexcept
+template <int N>
+inline bool norm_less(const kit_complex<N>& z, const kit_real<N>& b) noexcept
 {
     const int s = mfloat_detail::norm_by_exponents(z, b);
     return (s != 0 ? s : mfloat_detail::norm_near_bound(z, b)) < 0;
 }
 
 // sqrt(re^2 + im^2), correctly rounded, with no overflow on the way.
-mpreal abs(const mpcomplex& z) noexcept;
+template <int N>
+kit_real<N> abs(const kit_complex<N>& z) noexcept;
+
+// Every width is compiled once, in the kit's library: the definitions of
+// these templates are in operators.cpp and mpfr_ops.cpp, which instantiate
+// them for each width of kit_widths.
 
 #endif

@@ -1,8 +1,9 @@
-// The operations of mpreal and mpcomplex that call MPFR on the values'
-// storage: quotients, multiples other than the doubling, the magnitude, and
-// the range rule for the values MPFR writes.  They are rare next to the
-// orbit steps of the limb kernel (operators.cpp); each is rounded as MPFR
-// rounds, at the kit's precision, and then brought into the range.
+// The operations of the kit's numbers that call MPFR on the values'
+// storage: conversion from an MPFR value, quotients, multiples other than
+// the doubling, the magnitude, and the range rule for the values MPFR
+// writes.  They are rare next to the orbit steps of the limb kernel
+// (operators.cpp); each is rounded as MPFR rounds, at the width's
+// precision, and then brought into the range.
 #include "mfloat_internal.h"
 
 using mfloat_detail::keep_in_range;
@@ -23,18 +24,34 @@ void mfloat_detail::clamp_out_of_range(mpfr_ptr x)
     mpfr_setsign(x, x, negative, rnd);
 }
 
-mpcomplex mfloat_detail::multiple_on_mpfr(int k, const mpcomplex& z) noexcept
+template <int Limbs>
+kit_real<Limbs>::kit_real(mpfr_srcptr x) noexcept : kit_real()
 {
-    mpreal re;
-    mpreal im;
+    if (mpfr_nan_p(x)) return;
+    if (mpfr_inf_p(x)) {
+        // One step beyond the range, for the range rule to saturate.
+        mpfr_set_ui_2exp(&value_, 1, mfloat_detail::exp_max + 1, rnd);
+        mpfr_setsign(&value_, &value_, mpfr_signbit(x), rnd);
+    } else {
+        mpfr_set(&value_, x, rnd);
+    }
+    keep_in_range(&value_);
+}
+
+template <int N>
+kit_complex<N> mfloat_detail::multiple_on_mpfr(int k, const kit_complex<N>& z) noexcept
+{
+    kit_real<N> re;
+    kit_real<N> im;
     mpfr_mul_si(raw(re), raw(z.re()), k, rnd);
     mpfr_mul_si(raw(im), raw(z.im()), k, rnd);
     keep_in_range(raw(re));
     keep_in_range(raw(im));
-    return mpcomplex(re, im);
+    return kit_complex<N>(re, im);
 }
 
-mpreal& mpreal::operator/=(const mpreal& b) noexcept
+template <int Limbs>
+kit_real<Limbs>& kit_real<Limbs>::operator/=(const kit_real& b) noexcept
 {
     if (mpfr_zero_p(&b.value_)) {
         mpfr_set_zero(&value_, 1);
@@ -45,9 +62,10 @@ mpreal& mpreal::operator/=(const mpreal& b) noexcept
     return *this;
 }
 
-mpcomplex operator/(const mpcomplex& a, const mpcomplex& b) noexcept
+template <int N>
+kit_complex<N> operator/(const kit_complex<N>& a, const kit_complex<N>& b) noexcept
 {
-    mpcomplex r;
+    kit_complex<N> r;
     mpfr_srcptr ar = raw(a.re_);
     mpfr_srcptr ai = raw(a.im_);
     mpfr_srcptr br = raw(b.re_);
@@ -56,8 +74,8 @@ mpcomplex operator/(const mpcomplex& a, const mpcomplex& b) noexcept
 
     // den = c^2 + d^2 is never 0 here: the squares live in MPFR's wide
     // range, where even the square of the smallest held value is regular.
-    mpreal den;
-    mpreal t;
+    kit_real<N> den;
+    kit_real<N> t;
     mpfr_sqr(raw(den), br, rnd);
     mpfr_sqr(raw(t), bi, rnd);
     mpfr_add(raw(den), raw(den), raw(t), rnd);
@@ -81,22 +99,23 @@ mpcomplex operator/(const mpcomplex& a, const mpcomplex& b) noexcept
 
 // Correctly rounded sqrt(a^2 + b^2) without MPFR's hypot, which takes its
 // working storage from the heap.  The squares are exact at twice the
-// precision; when their exponents lie close together their sum is exact too
-// and one rounding of its square root gives the result.  When they lie far
-// apart, sqrt(a^2 + b^2) = |a| sqrt(1 + eps) with eps below 2^-360 is within
-// far less than half a unit in the last place above |a|, which is then the
-// correctly rounded result.
-mpreal abs(const mpcomplex& z) noexcept
+// precision p; when their exponents lie close together their sum is exact
+// too and one rounding of its square root gives the result.  When they lie
+// far apart, sqrt(a^2 + b^2) = |a| sqrt(1 + eps) with eps below 2^-(2p + 8)
+// is within far less than half a unit in the last place above |a|, which is
+// then the correctly rounded result.
+template <int N>
+kit_real<N> abs(const kit_complex<N>& z) noexcept
 {
     using mfloat_detail::limbs_for;
     using mfloat_detail::stack_real;
-    constexpr mpfr_prec_t square_precision = 2 * mfloat_detail::precision;
-    constexpr mpfr_exp_t far_apart = 2 * mfloat_detail::precision + 8;
+    constexpr mpfr_prec_t square_precision = 2 * kit_real<N>::precision;
+    constexpr mpfr_exp_t far_apart = 2 * kit_real<N>::precision + 8;
     constexpr mpfr_prec_t sum_precision = square_precision + far_apart + 64;
     using square = stack_real<limbs_for(square_precision), square_precision>;
     using sum = stack_real<limbs_for(sum_precision), sum_precision>;
 
-    mpreal r;
+    kit_real<N> r;
     mpfr_srcptr a = raw(z.re_);
     mpfr_srcptr b = raw(z.im_);
     if (mpfr_zero_p(b)) {
@@ -124,3 +143,13 @@ mpreal abs(const mpcomplex& z) noexcept
     keep_in_range(raw(r));
     return r;
 }
+
+// Every width, compiled here once.
+#define MFLOAT_INSTANTIATE(N)                                                                     \
+    template kit_real<N>::kit_real(mpfr_srcptr) noexcept;                                         \
+    template kit_real<N>& kit_real<N>::operator/=(const kit_real<N>&) noexcept;                   \
+    template kit_complex<N> mfloat_detail::multiple_on_mpfr(int, const kit_complex<N>&) noexcept; \
+    template kit_complex<N> operator/(const kit_complex<N>&, const kit_complex<N>&) noexcept;     \
+    template kit_real<N> abs(const kit_complex<N>&) noexcept;
+MFLOAT_FOR_EACH_WIDTH(MFLOAT_INSTANTIATE)
+#undef MFLOAT_INSTANTIATE

@@ -1,14 +1,15 @@
-// The operators of mpreal and mpcomplex on the limb kernel.
+// The operators of the kit's numbers on the limb kernel, at every width.
 //
 // Sums, differences, products, squares, doublings, comparisons, the norm and
 // the complex operations made of them load their operands from the values'
 // limbs, run the kernel (kernel.h) and store each result by the range rule:
-// at 176 bits MPFR's general entry points (special values, a precision
+// at these widths MPFR's general entry points (special values, a precision
 // dispatch, the thread-local exponent range and flags) cost more than the
 // arithmetic itself.  Each real operation is rounded once, and the range
 // rule applies only to the values handed back, as MPFR does with the kit's
 // clamp after it.  Quotients, square roots, other multiples and the range
-// rule on MPFR values are in mpfr_ops.cpp.
+// rule on MPFR values are in mpfr_ops.cpp.  Each width is instantiated at
+// the end of this file.
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -20,19 +21,22 @@
 
 namespace mfloat_detail {
 
-// The kit's numbers in the kernel: its limbs and its precision.
-using kit = limb_kernel<static_cast<int>(limb_count), precision>;
-static_assert(kit::limb_bits == limb_bits && kit::n_limbs * limb_bits == storage_bits,
+// The numbers of a width in the kernel: its limbs and its precision.
+template <int N>
+using kernel = limb_kernel<N, kit_precision(N)>;
+static_assert(kernel<3>::limb_bits == limb_bits && kernel<3>::n_limbs * limb_bits == storage_bits,
               "the kernel's limbs are the value's limbs");
-using num = kit::num;
-using limb = kit::limb;
+template <int N>
+using num = typename kernel<N>::num;
+using limb = kernel<3>::limb;
 
-// The parts of an mpreal for the kernel.
+// The parts of a value for the kernel.
 struct access {
-    static num load(const mpreal& x)
+    template <int N>
+    static num<N> load(const kit_real<N>& x)
     {
-        constexpr int N = kit::n_limbs;
-        num r;
+        using kit = kernel<N>;
+        num<N> r;
         r.neg = MPFR_SIGN(&x.value_) < 0;
         // A zero's exponent field is MPFR's marker; only m[N-1] == 0 tells
         // a zero here, so the exponent is never looked at for one.
@@ -45,9 +49,11 @@ struct access {
     }
 
     // Stores x by the range rule.
-    static void store(mpreal& out, const num& x)
+    template <int N>
+    static void store(kit_real<N>& out, const num<N>& x)
     {
-        constexpr int N = kit::n_limbs;
+        using kit = kernel<N>;
+        constexpr mpfr_prec_t precision = kit_real<N>::precision;
         kit::check(x);
         const int sign = x.neg ? -1 : 1;
         const auto offset = static_cast<unsigned long>(x.e - exp_min);
@@ -68,28 +74,42 @@ struct access {
         }
     }
 
-    static void flip_sign(mpreal& x) { MPFR_SIGN(&x.value_) = -MPFR_SIGN(&x.value_); }
+    template <int N>
+    static void flip_sign(kit_real<N>& x)
+    {
+        MPFR_SIGN(&x.value_) = -MPFR_SIGN(&x.value_);
+    }
 };
 
 namespace {
 
-inline num load(const mpreal& x) { return access::load(x); }
-inline void store(mpreal& out, const num& x) { access::store(out, x); }
+template <int N>
+inline num<N> load(const kit_real<N>& x)
+{
+    return access::load(x);
+}
+template <int N>
+inline void store(kit_real<N>& out, const num<N>& x)
+{
+    access::store(out, x);
+}
 
 // Where the leading limbs settle norm(z) against b.
 enum class settled { less, greater, open };
 
 // Near the bound: norm(z) / b from the leading limbs in double precision.
 // Rounding the limbs to doubles, the two squares and the sum, and the kit's
-// own roundings at 176 bits, move that ratio by less than 2^-48; outside
-// [1 - 2^-40, 1 + 2^-40] it settles the comparison.  b lies far inside the
-// range here, so the exact norm near it is neither flushed nor saturated.
-settled by_leading_limbs(const num& re, const num& im, long top, const num& b)
+// own roundings at 176 bits or more, move that ratio by less than 2^-48;
+// outside [1 - 2^-40, 1 + 2^-40] it settles the comparison.  b lies far
+// inside the range here, so the exact norm near it is neither flushed nor
+// saturated.
+template <int N>
+settled by_leading_limbs(const num<N>& re, const num<N>& im, long top, const num<N>& b)
 {
-    constexpr int N = kit::n_limbs;
+    using kit = kernel<N>;
     if (b.e < exp_min + 8 || b.e > exp_max - 8) return settled::open;
     double q = 0.0;
-    for (const num* x : {&re, &im}) {
+    for (const num<N>* x : {&re, &im}) {
         if (kit::is_zero(*x) || x->e - top < -400) continue;  // far below 2^-800 of the norm
         const double v = std::ldexp(static_cast<double>(x->m[N - 1]), static_cast<int>(x->e - top) - limb_bits);
         q += v * v;
@@ -104,10 +124,12 @@ settled by_leading_limbs(const num& re, const num& im, long top, const num& b)
 
 }  // namespace
 
-int compare(const mpreal& x, const mpreal& y) noexcept
+template <int N>
+int compare(const kit_real<N>& x, const kit_real<N>& y) noexcept
 {
-    const num a = load(x);
-    const num b = load(y);
+    using kit = kernel<N>;
+    const num<N> a = load(x);
+    const num<N> b = load(y);
     if (kit::is_zero(a)) {
         if (kit::is_zero(b)) return 0;
         return b.neg ? 1 : -1;
@@ -117,18 +139,20 @@ int compare(const mpreal& x, const mpreal& y) noexcept
     return a.neg ? -m : m;
 }
 
-int norm_near_bound(const mpcomplex& z, const mpreal& bound) noexcept
+template <int N>
+int norm_near_bound(const kit_complex<N>& z, const kit_real<N>& bound) noexcept
 {
-    const num re = load(z.re());
-    const num im = load(z.im());
-    const num b = load(bound);
+    using kit = kernel<N>;
+    const num<N> re = load(z.re());
+    const num<N> im = load(z.im());
+    const num<N> b = load(bound);
     if (!kit::is_zero(b) && !b.neg && !(kit::is_zero(re) && kit::is_zero(im))) {
         const long top = kit::is_zero(re) ? im.e : kit::is_zero(im) ? re.e : (re.e > im.e ? re.e : im.e);
-        const settled s = by_leading_limbs(re, im, top, b);
+        const settled s = by_leading_limbs<N>(re, im, top, b);
         if (s == settled::greater) return 1;
         if (s == settled::less) return -1;
     }
-    mpreal n(unset);
+    kit_real<N> n(unset);
     store(n, kit::norm_of(re, im));
     return compare(n, bound);
 }
@@ -136,11 +160,13 @@ int norm_near_bound(const mpcomplex& z, const mpreal& bound) noexcept
 }  // namespace mfloat_detail
 
 using mfloat_detail::access;
-using mfloat_detail::kit;
+using mfloat_detail::kernel;
 using mfloat_detail::num;
 
-mpreal::mpreal(long double x) noexcept : mpreal()
+template <int Limbs>
+kit_real<Limbs>::kit_real(long double x) noexcept : kit_real()
 {
+    using kit = kernel<Limbs>;
 #if defined(__x86_64__) && LDBL_MANT_DIG == 64
     // The x87 extended format: a 64-bit significand with its leading bit
     // explicit, a 15-bit biased exponent and the sign.  The stages make
@@ -152,7 +178,7 @@ mpreal::mpreal(long double x) noexcept : mpreal()
     std::memcpy(&top, reinterpret_cast<const unsigned char*>(&x) + sizeof m, sizeof top);
     const bool negative = (top >> 15) != 0;
     const int biased = top & 0x7fff;
-    num v{};
+    num<Limbs> v{};
     v.neg = negative;
     if (biased == 0x7fff) {
         if ((m << 1) != 0) return;  // NaN: 0
@@ -180,104 +206,119 @@ mpreal::mpreal(long double x) noexcept : mpreal()
 #endif
 }
 
-mpreal& mpreal::operator+=(const mpreal& b) noexcept
+template <int Limbs>
+kit_real<Limbs>& kit_real<Limbs>::operator+=(const kit_real& b) noexcept
 {
-    const num y = access::load(b);
-    access::store(*this, kit::add(access::load(*this), y, y.neg));
+    const num<Limbs> y = access::load(b);
+    access::store(*this, kernel<Limbs>::add(access::load(*this), y, y.neg));
     return *this;
 }
 
-mpreal& mpreal::operator-=(const mpreal& b) noexcept
+template <int Limbs>
+kit_real<Limbs>& kit_real<Limbs>::operator-=(const kit_real& b) noexcept
 {
-    const num y = access::load(b);
-    access::store(*this, kit::add(access::load(*this), y, !y.neg));
+    const num<Limbs> y = access::load(b);
+    access::store(*this, kernel<Limbs>::add(access::load(*this), y, !y.neg));
     return *this;
 }
 
-mpreal& mpreal::operator*=(const mpreal& b) noexcept
+template <int Limbs>
+kit_real<Limbs>& kit_real<Limbs>::operator*=(const kit_real& b) noexcept
 {
-    access::store(*this, kit::mul(access::load(*this), access::load(b)));
+    access::store(*this, kernel<Limbs>::mul(access::load(*this), access::load(b)));
     return *this;
 }
 
-mpreal operator+(const mpreal& a, const mpreal& b) noexcept
+template <int N>
+kit_real<N> operator+(const kit_real<N>& a, const kit_real<N>& b) noexcept
 {
-    const num y = access::load(b);
-    mpreal r(mfloat_detail::unset);
-    access::store(r, kit::add(access::load(a), y, y.neg));
+    const num<N> y = access::load(b);
+    kit_real<N> r(mfloat_detail::unset);
+    access::store(r, kernel<N>::add(access::load(a), y, y.neg));
     return r;
 }
 
-mpreal operator-(const mpreal& a, const mpreal& b) noexcept
+template <int N>
+kit_real<N> operator-(const kit_real<N>& a, const kit_real<N>& b) noexcept
 {
-    const num y = access::load(b);
-    mpreal r(mfloat_detail::unset);
-    access::store(r, kit::add(access::load(a), y, !y.neg));
+    const num<N> y = access::load(b);
+    kit_real<N> r(mfloat_detail::unset);
+    access::store(r, kernel<N>::add(access::load(a), y, !y.neg));
     return r;
 }
 
-mpreal operator*(const mpreal& a, const mpreal& b) noexcept
+template <int N>
+kit_real<N> operator*(const kit_real<N>& a, const kit_real<N>& b) noexcept
 {
-    mpreal r(mfloat_detail::unset);
-    access::store(r, kit::mul(access::load(a), access::load(b)));
+    kit_real<N> r(mfloat_detail::unset);
+    access::store(r, kernel<N>::mul(access::load(a), access::load(b)));
     return r;
 }
 
-mpreal operator-(const mpreal& a) noexcept
+template <int N>
+kit_real<N> operator-(const kit_real<N>& a) noexcept
 {
-    mpreal r(a);
+    kit_real<N> r(a);
     access::flip_sign(r);
     return r;
 }
 
 // Each part's operands are loaded just before its sum: with all four loaded
 // first they outnumber the registers across the first sum and are spilled.
-mpcomplex operator+(const mpcomplex& a, const mpcomplex& b) noexcept
+template <int N>
+kit_complex<N> operator+(const kit_complex<N>& a, const kit_complex<N>& b) noexcept
 {
-    mpcomplex r(mfloat_detail::unset);
-    const num br = access::load(b.re_);
+    using kit = kernel<N>;
+    kit_complex<N> r(mfloat_detail::unset);
+    const num<N> br = access::load(b.re_);
     access::store(r.re_, kit::add(access::load(a.re_), br, br.neg));
-    const num bi = access::load(b.im_);
+    const num<N> bi = access::load(b.im_);
     access::store(r.im_, kit::add(access::load(a.im_), bi, bi.neg));
     return r;
 }
 
-mpcomplex operator-(const mpcomplex& a, const mpcomplex& b) noexcept
+template <int N>
+kit_complex<N> operator-(const kit_complex<N>& a, const kit_complex<N>& b) noexcept
 {
-    mpcomplex r(mfloat_detail::unset);
-    const num br = access::load(b.re_);
+    using kit = kernel<N>;
+    kit_complex<N> r(mfloat_detail::unset);
+    const num<N> br = access::load(b.re_);
     access::store(r.re_, kit::add(access::load(a.re_), br, !br.neg));
-    const num bi = access::load(b.im_);
+    const num<N> bi = access::load(b.im_);
     access::store(r.im_, kit::add(access::load(a.im_), bi, !bi.neg));
     return r;
 }
 
-mpcomplex operator*(const mpcomplex& a, const mpcomplex& b) noexcept
+template <int N>
+kit_complex<N> operator*(const kit_complex<N>& a, const kit_complex<N>& b) noexcept
 {
-    mpcomplex r(mfloat_detail::unset);
-    const num ar = access::load(a.re_);
-    const num ai = access::load(a.im_);
+    using kit = kernel<N>;
+    kit_complex<N> r(mfloat_detail::unset);
+    const num<N> ar = access::load(a.re_);
+    const num<N> ai = access::load(a.im_);
     if (&a == &b) {
-        const num im2 = kit::sqr(ai);
+        const num<N> im2 = kit::sqr(ai);
         access::store(r.re_, kit::add(kit::sqr(ar), im2, !im2.neg));
         access::store(r.im_, kit::twice(kit::mul(ar, ai)));
     } else {
-        const num br = access::load(b.re_);
-        const num bi = access::load(b.im_);
-        const num t = kit::mul(ai, bi);
+        const num<N> br = access::load(b.re_);
+        const num<N> bi = access::load(b.im_);
+        const num<N> t = kit::mul(ai, bi);
         access::store(r.re_, kit::add(kit::mul(ar, br), t, !t.neg));
-        const num u = kit::mul(ai, br);
+        const num<N> u = kit::mul(ai, br);
         access::store(r.im_, kit::add(kit::mul(ar, bi), u, u.neg));
     }
     return r;
 }
 
-mpcomplex operator*(int k, const mpcomplex& z) noexcept
+template <int N>
+kit_complex<N> operator*(int k, const kit_complex<N>& z) noexcept
 {
+    using kit = kernel<N>;
     // One result object for both paths, so that the compilers return it in
     // place.  The doubling of every orbit step is an exponent change on the
     // limbs; any other factor is rare and goes through MPFR.
-    mpcomplex r(mfloat_detail::unset);
+    kit_complex<N> r(mfloat_detail::unset);
     if (k == 2) {
         access::store(r.re_, kit::twice(access::load(z.re_)));
         access::store(r.im_, kit::twice(access::load(z.im_)));
@@ -287,9 +328,30 @@ mpcomplex operator*(int k, const mpcomplex& z) noexcept
     return r;
 }
 
-mpreal norm(const mpcomplex& z) noexcept
+template <int N>
+kit_real<N> norm(const kit_complex<N>& z) noexcept
 {
-    mpreal r(mfloat_detail::unset);
-    access::store(r, kit::norm_of(access::load(z.re_), access::load(z.im_)));
+    kit_real<N> r(mfloat_detail::unset);
+    access::store(r, kernel<N>::norm_of(access::load(z.re_), access::load(z.im_)));
     return r;
 }
+
+// Every width, compiled here once.
+#define MFLOAT_INSTANTIATE(N)                                                                        \
+    template kit_real<N>::kit_real(long double) noexcept;                                            \
+    template kit_real<N>& kit_real<N>::operator+=(const kit_real<N>&) noexcept;                      \
+    template kit_real<N>& kit_real<N>::operator-=(const kit_real<N>&) noexcept;                      \
+    template kit_real<N>& kit_real<N>::operator*=(const kit_real<N>&) noexcept;                      \
+    template int mfloat_detail::compare(const kit_real<N>&, const kit_real<N>&) noexcept;            \
+    template int mfloat_detail::norm_near_bound(const kit_complex<N>&, const kit_real<N>&) noexcept; \
+    template kit_real<N> operator+(const kit_real<N>&, const kit_real<N>&) noexcept;                 \
+    template kit_real<N> operator-(const kit_real<N>&, const kit_real<N>&) noexcept;                 \
+    template kit_real<N> operator*(const kit_real<N>&, const kit_real<N>&) noexcept;                 \
+    template kit_real<N> operator-(const kit_real<N>&) noexcept;                                     \
+    template kit_complex<N> operator+(const kit_complex<N>&, const kit_complex<N>&) noexcept;        \
+    template kit_complex<N> operator-(const kit_complex<N>&, const kit_complex<N>&) noexcept;        \
+    template kit_complex<N> operator*(const kit_complex<N>&, const kit_complex<N>&) noexcept;        \
+    template kit_complex<N> operator*(int, const kit_complex<N>&) noexcept;                          \
+    template kit_real<N> norm(const kit_complex<N>&) noexcept;
+MFLOAT_FOR_EACH_WIDTH(MFLOAT_INSTANTIATE)
+#undef MFLOAT_INSTANTIATE

@@ -109,7 +109,8 @@ bool mpreal_from_text(mpreal& out, const char* text, std::size_t length) noexcep
     return true;
 }
 
-mpreal::mpreal(const char* text, std::size_t length) noexcept : mpreal()
+template <>
+kit_real<3>::kit_real(const char* text, std::size_t length) noexcept : kit_real()
 {
     mpreal_from_text(*this, text, length);
 }
