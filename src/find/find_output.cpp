@@ -298,19 +298,29 @@ std::string end_text(const run_end& e, bool json)
         break;
     }
     std::string note;
-    if (!e.note.empty()) {
+    for (const auto& n : e.notes) {
         if (json) {
-            note = "{";
-            append_json_string(note, "note", e.note);
+            note += "{";
+            append_json_string(note, "note", n);
             note += "}\n";
         } else {
-            note = "note: " + e.note + "\n";
+            note += "note: " + n + "\n";
         }
+    }
+    if (e.end == search_end::inside && !e.radius.empty()) {
+        kind = "in_disc";
+        what = "the lowest period of a nucleus within " + e.radius + " of c is " + std::to_string(e.inside_period) +
+               ", found at step " + step;
     }
     if (json) {
         std::string out = note + "{";
         append_json_string(out, "end", kind);
-        if (e.end == search_end::inside) out += ", \"inside_period\": " + std::to_string(e.inside_period);
+        if (e.end == search_end::inside)
+            out += (e.radius.empty() ? ", \"inside_period\": " : ", \"disc_period\": ") + std::to_string(e.inside_period);
+        if (!e.radius.empty()) {
+            out += ", ";
+            append_json_string(out, "radius", e.radius);
+        }
         out += ", \"last_step\": " + step + ", ";
         append_json_string(out, "c_re", e.c_re);
         out += ", ";

@@ -187,6 +187,7 @@ int run(const find_command& command)
     settings.max_period = command.max_period;
     settings.max_candidates = command.max_candidates;
     settings.forced_bits = command.precision_bits;
+    settings.radius_word = command.radius_word;
 
     // With --json each component is written, and flushed, as soon as it is
     // confirmed: a long run that is stopped keeps what it found.
@@ -272,6 +273,7 @@ int run_batch_command(const find_command& command)
     settings.find.max_period = command.max_period;
     settings.find.max_candidates = command.max_candidates;
     settings.find.forced_bits = command.precision_bits;
+    settings.find.radius_word = command.radius_word;
     settings.default_period = command.period;
     settings.jobs = command.jobs > 0 ? command.jobs : cores_available();
     settings.numbered = command.numbered;
