@@ -274,8 +274,8 @@ std::string end_text(const run_end& e, bool json)
         break;
     case search_end::step_limit:
         kind = "step_limit";
-        what = "the walk reached the step limit of " + std::to_string(e.max_period) +
-               " (--max-period) without finding a component that holds c";
+        what = "the walk reached the step limit of " + std::to_string(e.max_period) + " (--max-period) without finding " +
+               (e.radius.empty() ? "a component that holds c" : "a nucleus within " + e.radius + " of c");
         break;
     case search_end::candidate_limit:
         kind = "candidate_limit";
@@ -285,7 +285,8 @@ std::string end_text(const run_end& e, bool json)
         break;
     case search_end::single_period:
         kind = "period";
-        what = "the given period " + std::to_string(e.period) + " was solved";
+        what = e.found ? "the given period " + std::to_string(e.period) + " was solved"
+                       : "the given period " + std::to_string(e.period) + " gave no component";
         break;
     case search_end::interrupted:
         kind = "interrupted";

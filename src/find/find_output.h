@@ -184,6 +184,7 @@ struct run_end {
     std::string c_re, c_im;          // c as read
     std::vector<std::string> notes;  // what else the run has to say
     std::string radius;              // --radius as read, for a search by radius
+    bool found = false;              // at least one component was listed
 };
 // The notes and the end: "note: ..." lines and an "end: ..." line, or
 // {"note": ...} and {"end": ...} objects.

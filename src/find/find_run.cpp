@@ -292,8 +292,10 @@ long start_bits_of(const std::string& real_word, const std::string& imag_word)
     return std::max<long>(mp_edition::precision_bits, bits);
 }
 
-find_report run_find_location(const find_location& where, const find_settings& settings,
-                              search_listener* listener, const std::function<void(const component_row&)>& found)
+namespace {
+
+find_report run_at_precision(const find_location& where, const find_settings& settings, search_listener* listener,
+                             const std::function<void(const component_row&)>& found)
 {
     if (settings.ld) return run_ld(where, settings, listener, found);
     long bits = settings.forced_bits > 0 ? settings.forced_bits : start_bits_of(where.real_word, where.imag_word);
@@ -316,4 +318,14 @@ find_report run_find_location(const find_location& where, const find_settings& s
     if (bits <= 460) return run_deep<double>(where, settings, bits, listener, found);
     if (bits <= 6000) return run_deep<long double>(where, settings, bits, listener, found);
     return run_deep<floatexp>(where, settings, bits, listener, found);
+}
+
+}  // namespace
+
+find_report run_find_location(const find_location& where, const find_settings& settings,
+                              search_listener* listener, const std::function<void(const component_row&)>& found)
+{
+    find_report report = run_at_precision(where, settings, listener, found);
+    report.end.found = !report.rows.empty();
+    return report;
 }

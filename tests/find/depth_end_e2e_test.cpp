@@ -77,7 +77,7 @@ TEST(FindDepth, ExtendedRealsKnowTheirLimit)
     const auto ld_lines = lines_of(ld.out);
     ASSERT_EQ(ld_lines.size(), 2u) << ld.out;
     EXPECT_EQ(ld_lines[0], "note: " + reason);
-    EXPECT_EQ(ld_lines[1].rfind("end: the given period 36025 was solved; c = ", 0), 0u);
+    EXPECT_EQ(ld_lines[1].rfind("end: the given period 36025 gave no component; c = ", 0), 0u);
 
     const auto mp = run_find({"-p", "36025", chain11_re, chain11_im});
     EXPECT_EQ(mp.exit_status, 0);
