@@ -316,6 +316,10 @@ std::string end_text(const run_end& e, bool json)
     if (json) {
         std::string out = note + "{";
         append_json_string(out, "end", kind);
+        if (!e.found && !e.none_reason.empty()) {
+            out += ", ";
+            append_json_string(out, "none_found", e.none_reason);
+        }
         if (e.end == search_end::inside)
             out += (e.radius.empty() ? ", \"inside_period\": " : ", \"disc_period\": ") + std::to_string(e.inside_period);
         if (!e.radius.empty()) {

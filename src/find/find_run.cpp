@@ -327,5 +327,11 @@ find_report run_find_location(const find_location& where, const find_settings& s
 {
     find_report report = run_at_precision(where, settings, listener, found);
     report.end.found = !report.rows.empty();
+    if (!report.end.found) {
+        const std::string said = "no component found: ";
+        report.end.none_reason = report.none_reason.compare(0, said.size(), said) == 0
+                                     ? report.none_reason.substr(said.size())
+                                     : report.none_reason;
+    }
     return report;
 }

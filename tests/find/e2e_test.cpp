@@ -221,6 +221,13 @@ TEST(FindOutput, NoneFound)
         for (const auto& w : x.words) shown += "[" + w + "]";
         SCOPED_TRACE(shown);
         expect_run(run_find(x.words), 1, x.end, std::string("nucleus-find: no component found: ") + x.reason + "\n");
+        // The JSON end carries the reason too, for a reader of the lines alone.
+        auto words = x.words;
+        words.insert(words.begin(), "--json");
+        const auto json = run_find(words);
+        EXPECT_EQ(json.exit_status, 1);
+        EXPECT_NE(json.out.find(std::string(", \"none_found\": \"") + x.reason + "\", \"last_step\": "), std::string::npos)
+            << json.out;
     }
 }
 
