@@ -4,7 +4,6 @@
 #include <mpfr.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "exit_status.h"
+#include "file_output.h"
 #include "find_options.h"
 #include "find_output.h"
 #include "find_plot.h"
@@ -73,92 +73,11 @@ private:
     progress_line* progress_;
 };
 
-[[noreturn]] void fail_plot(const std::string& path, int error)
+int fail_io(const std::string& message)
 {
-    std::fprintf(stderr, "%s: cannot write '%s': %s\n", program_name(), path.c_str(), std::strerror(error));
-    std::_Exit(exit_usage_or_io);
+    std::fprintf(stderr, "%s: %s\n", program_name(), message.c_str());
+    return exit_usage_or_io;
 }
-
-// The picture goes to a temporary file beside its target, renamed over it
-// when complete, so an existing picture is never truncated by a run that
-// fails or is stopped.  The temporary file is made before the search, so
-// that a place that cannot be written ends the run before the work.  A
-// target that is no regular file (a device such as /dev/stdout, a FIFO) is
-// written in place: a rename would put a file where it stands.  A symbolic
-// link is followed, and the file it names replaced.
-class plot_file {
-public:
-    explicit plot_file(const std::string& path) : path_(path)
-    {
-        struct stat st;
-        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            errno = 0;
-            file_ = std::fopen(path.c_str(), "w");
-            if (!file_) fail_plot(path_, errno != 0 ? errno : EIO);
-            return;
-        }
-        target_ = path;
-        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-            char* resolved = ::realpath(path.c_str(), nullptr);
-            if (resolved) {
-                target_ = resolved;
-                std::free(resolved);
-            }
-        }
-        temp_ = target_ + ".XXXXXX";
-        errno = 0;
-        const int fd = ::mkstemp(temp_.data());
-        if (fd < 0) fail_plot(path_, errno != 0 ? errno : EIO);
-        // mkstemp makes the file for its owner alone; a picture is as
-        // readable as any file the user makes.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-        file_ = ::fdopen(fd, "w");
-        if (!file_) {
-            const int e = errno;
-            ::close(fd);
-            ::unlink(temp_.c_str());
-            fail_plot(path_, e != 0 ? e : EIO);
-        }
-    }
-    plot_file(const plot_file&) = delete;
-    plot_file& operator=(const plot_file&) = delete;
-    ~plot_file()
-    {
-        if (file_) {
-            std::fclose(file_);
-            if (!temp_.empty()) ::unlink(temp_.c_str());
-        }
-    }
-    void write(const std::string& text)
-    {
-        errno = 0;
-        const bool written = std::fwrite(text.data(), 1, text.size(), file_) == text.size();
-        const int write_error = errno;
-        errno = 0;
-        const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
-        const int flush_error = errno;
-        errno = 0;
-        const bool closed = std::fclose(file_) == 0;
-        const int close_error = errno;
-        file_ = nullptr;
-        errno = 0;
-        bool done = written && flushed && closed;
-        if (done && !temp_.empty()) done = ::rename(temp_.c_str(), target_.c_str()) == 0;
-        if (!done) {
-            const int e = write_error ? write_error : flush_error ? flush_error : close_error ? close_error : errno;
-            if (!temp_.empty()) ::unlink(temp_.c_str());
-            fail_plot(path_, e != 0 ? e : EIO);
-        }
-    }
-
-private:
-    std::string path_;
-    std::string target_;  // the file replaced (empty when written in place)
-    std::string temp_;
-    std::FILE* file_ = nullptr;
-};
 
 void write_out(const std::string& text)
 {
@@ -168,10 +87,14 @@ void write_out(const std::string& text)
 
 int run(const find_command& command)
 {
-    std::unique_ptr<plot_file> plot;
+    // The picture's file is made before the search, so that a place that
+    // cannot be written ends the run before the work (file_output.h).
+    std::unique_ptr<whole_file> plot;
     std::unique_ptr<orbit_trace> trace;
     if (!command.plot_path.empty()) {
-        plot = std::make_unique<plot_file>(command.plot_path);
+        plot = std::make_unique<whole_file>();
+        const std::string error = plot->open(command.plot_path);
+        if (!error.empty()) return fail_io(error);
         trace = std::make_unique<orbit_trace>();
     }
     std::unique_ptr<progress_line> progress;
@@ -208,7 +131,8 @@ int run(const find_command& command)
         picture.orbit = trace.get();
         picture.partials = report.partials;
         for (const auto& row : report.rows) picture.periods.push_back(std::stoi(row.period));
-        plot->write(svg_text(picture));
+        const std::string error = plot->commit(svg_text(picture));
+        if (!error.empty()) return fail_io(error);
     }
 
     std::string out;

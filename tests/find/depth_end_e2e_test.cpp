@@ -224,7 +224,7 @@ TEST(FindEnds, PictureIsReplacedWholeOrNotAtAll)
     char line[4096];
     while (std::fgets(line, sizeof line, ls)) {
         const std::string name(line, std::strlen(line) - 1);
-        if (name != stem) EXPECT_NE(name.rfind(stem, 0), 0u) << "left beside the picture: " << name;
+        if (name != stem) EXPECT_EQ(name.find(stem), std::string::npos) << "left beside the picture: " << name;
     }
     ::pclose(ls);
     std::remove(path.c_str());
