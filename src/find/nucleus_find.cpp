@@ -25,6 +25,7 @@
 #include "find_batch.h"
 #include "find_progress.h"
 #include "find_run.h"
+#include "find_view.h"
 #include "fp_traps.h"
 #include "ld_edition.h"
 #include "mp_edition.h"
@@ -97,6 +98,12 @@ int run(const find_command& command)
         if (!error.empty()) return fail_io(error);
         trace = std::make_unique<orbit_trace>();
     }
+    std::unique_ptr<whole_file> view;
+    if (!command.view_path.empty()) {
+        view = std::make_unique<whole_file>();
+        const std::string error = view->open(command.view_path);
+        if (!error.empty()) return fail_io(error);
+    }
     std::unique_ptr<progress_line> progress;
     if (::isatty(STDERR_FILENO)) progress = std::make_unique<progress_line>(STDERR_FILENO);
     find_listener listener(trace.get(), progress.get());
@@ -141,7 +148,30 @@ int run(const find_command& command)
     if (report.rows.empty() && report.end.end != search_end::interrupted)
         std::fprintf(stderr, "%s: %s\n", program_name(), report.none_reason.c_str());
     write_out(out);
-    if (report.end.end == search_end::interrupted) return finish_output(128 + static_cast<int>(stop_signal));
+    // The view comes after the table, which it may take a while to draw.
+    // After a search that a signal stopped it is drawn all the same, of
+    // what was found, and a further signal stops the drawing; a stopped
+    // drawing leaves any old picture as it was.
+    const bool stopped = report.end.end == search_end::interrupted;
+    const int search_signal = stopped ? static_cast<int>(stop_signal) : 0;
+    if (view) {
+        if (stopped) {
+            stop_signal = 0;
+            catch_stop_signals();
+        }
+        find_view_settings settings;
+        settings.width = command.view_width;
+        settings.height = command.view_height;
+        settings.stop = [] { return stop_signal != 0; };
+        std::string error;
+        try {
+            error = write_find_view(*view, report, settings);
+        } catch (const view_stopped&) {
+            return finish_output(128 + static_cast<int>(stop_signal));
+        }
+        if (!error.empty()) return finish_output(fail_io(error));
+    }
+    if (stopped) return finish_output(128 + search_signal);
     return finish_output(report.rows.empty() ? exit_none_found : exit_success);
 }
 

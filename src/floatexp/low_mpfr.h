@@ -16,6 +16,15 @@
 template <class T>
 T low_from_mpfr(mpfr_srcptr x);
 
+// double (the pictures' type at shallow depth): rounded as MPFR rounds,
+// to infinity beyond its range and to a subnormal or zero below it.
+template <>
+inline double low_from_mpfr<double>(mpfr_srcptr x)
+{
+    if (mpfr_nan_p(x)) return 0.0;
+    return mpfr_get_d(x, MPFR_RNDN);
+}
+
 template <>
 inline long double low_from_mpfr<long double>(mpfr_srcptr x)
 {
