@@ -134,10 +134,11 @@ int run(const find_command& command)
         plot_input picture;
         picture.title = report.end.c_re + (report.end.c_im[0] == '-' ? " - " + report.end.c_im.substr(1)
                                                                       : " + " + report.end.c_im) +
-                        " i";
+                        "i";
         picture.orbit = trace.get();
         picture.partials = report.partials;
-        for (const auto& row : report.rows) picture.periods.push_back(std::stoi(row.period));
+        for (const auto& row : report.rows) picture.components.push_back({std::stoi(row.period), row.contains_start});
+        if (report.end.end == search_end::escaped) picture.escape_step = report.end.last_step;
         const std::string error = plot->commit(svg_text(picture));
         if (!error.empty()) return fail_io(error);
     }
