@@ -1,5 +1,7 @@
 #include "find_batch.h"
 
+#include <mpfr.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -200,6 +202,11 @@ batch_outcome run_batch(const std::vector<batch_line>& lines, const batch_settin
     const int workers = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(settings.jobs), n));
 
     const auto work = [&] {
+        // What MPFR keeps for a thread (its caches of constants) goes with
+        // the thread, so that a memory checker sees every block freed.
+        struct release_caches {
+            ~release_caches() { mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE); }
+        } release;
         for (;;) {
             std::size_t i;
             {

@@ -31,6 +31,8 @@ const char* const find_help_text =
     "                          component (default 32)\n"
     "      --precision=BITS  work at BITS bits (default: as many as the start\n"
     "                          point's digits and each component's size need)\n"
+    "      --radius=R        the view of radius R around c: the lowest period of a\n"
+    "                          nucleus within R of c, and that component\n"
     "      --ld              compute in 80-bit extended reals (default: 176 bits\n"
     "                          and more, as the depth needs)\n"
     "      --json            one JSON object per component, one per line\n"
@@ -74,6 +76,7 @@ enum : int {
     opt_batch,
     opt_first_line,
     opt_numbered,
+    opt_radius,
     opt_version
 };
 
@@ -91,6 +94,7 @@ const option long_options[] = {
     {"jobs", required_argument, nullptr, 'j'},
     {"first-line", required_argument, nullptr, opt_first_line},
     {"numbered", no_argument, nullptr, opt_numbered},
+    {"radius", required_argument, nullptr, opt_radius},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, opt_version},
     {nullptr, 0, nullptr, 0},
@@ -247,6 +251,18 @@ bool read_find_command(int argc, char** argv, find_command& out, std::string& er
             if (!read_whole(own_text(optarg), "first-line", 1, INT64_MAX / 2, out.first_line, error)) return false;
             break;
         case opt_numbered: out.numbered = true; break;
+        case opt_radius: {
+            const char* r = own_text(optarg);
+            // A positive decimal number: the radius of the view.
+            bool nonzero = false;
+            for (const char* s = r; *s && *s != 'e' && *s != 'E'; ++s) nonzero = nonzero || (*s >= '1' && *s <= '9');
+            if (!is_decimal_word(r) || r[0] == '-' || !nonzero) {
+                error = std::string("invalid argument '") + r + "' for '--radius': a positive decimal number is needed";
+                return false;
+            }
+            out.radius_word = r;
+            break;
+        }
         case opt_ld: out.ld = true; break;
         case opt_json: out.json = true; break;
         case opt_plot:
@@ -290,6 +306,11 @@ bool read_find_command(int argc, char** argv, find_command& out, std::string& er
         }
     }
 
+    if (!out.radius_word.empty() && (out.period > 0 || out.ld)) {
+        error = std::string("--radius cannot be used with ") + (out.ld ? "--ld" : "--period") +
+                ": it finds the lowest period in the disc itself, in the multi-precision arithmetic";
+        return false;
+    }
     if (out.ld && out.precision_bits > 0) {
         error = "--precision cannot be used with --ld, whose precision is the 64 bits of the 80-bit format";
         return false;

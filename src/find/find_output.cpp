@@ -104,12 +104,7 @@ std::string magnitude_text(const floatexp& x)
     return without_negative_zero(text);
 }
 
-int digits_for_size(double log10_size)
-{
-    if (!(log10_size < 0)) return 37;
-    const double wanted = std::ceil(-log10_size) + 15;
-    return wanted > 37 ? static_cast<int>(wanted) : 37;
-}
+int digits_for_size(double log10_size) { return digits_of_center(log10_size, deep_options{}.min_digits); }
 
 int resolved_digits(long bits) { return static_cast<int>(std::floor(static_cast<double>(bits - 10) * 0.30102999566398119521)); }
 
@@ -303,19 +298,29 @@ std::string end_text(const run_end& e, bool json)
         break;
     }
     std::string note;
-    if (!e.note.empty()) {
+    for (const auto& n : e.notes) {
         if (json) {
-            note = "{";
-            append_json_string(note, "note", e.note);
+            note += "{";
+            append_json_string(note, "note", n);
             note += "}\n";
         } else {
-            note = "note: " + e.note + "\n";
+            note += "note: " + n + "\n";
         }
+    }
+    if (e.end == search_end::inside && !e.radius.empty()) {
+        kind = "in_disc";
+        what = "the lowest period of a nucleus within " + e.radius + " of c is " + std::to_string(e.inside_period) +
+               ", found at step " + step;
     }
     if (json) {
         std::string out = note + "{";
         append_json_string(out, "end", kind);
-        if (e.end == search_end::inside) out += ", \"inside_period\": " + std::to_string(e.inside_period);
+        if (e.end == search_end::inside)
+            out += (e.radius.empty() ? ", \"inside_period\": " : ", \"disc_period\": ") + std::to_string(e.inside_period);
+        if (!e.radius.empty()) {
+            out += ", ";
+            append_json_string(out, "radius", e.radius);
+        }
         out += ", \"last_step\": " + step + ", ";
         append_json_string(out, "c_re", e.c_re);
         out += ", ";

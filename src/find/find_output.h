@@ -182,10 +182,11 @@ struct run_end {
     int max_candidates = 0;
     long bits = 0;                   // the precision the orbit was walked at
     std::string c_re, c_im;          // c as read
-    std::string note;                // what else the run has to say, or ""
+    std::vector<std::string> notes;  // what else the run has to say
+    std::string radius;              // --radius as read, for a search by radius
 };
-// The note (when there is one) and the end: "note: ..." and "end: ..." lines,
-// or {"note": ...} and {"end": ...} objects.
+// The notes and the end: "note: ..." lines and an "end: ..." line, or
+// {"note": ...} and {"end": ...} objects.
 std::string end_text(const run_end& e, bool json);
 
 #endif

@@ -66,7 +66,7 @@ public:
 
     const std::vector<component>& components() const { return inner_.components(); }
     template <class C>
-    bool walked(std::int32_t k, const C& z, bool partial)
+    walk_verdict walked(std::int32_t k, const C& z, bool partial)
     {
         return inner_.walked(k, z, partial);
     }
@@ -116,12 +116,35 @@ search_options options_of(const find_location& where, const find_settings& setti
     return o;
 }
 
-// The rows and places of components of the search at any depth, lowest
-// period first.
+// The radius of a search by radius, in T, and as read; 0 when there is none.
 template <class T>
-void take_components(find_report& report, std::vector<deep_component<T>> found)
+T radius_of(const find_settings& settings, find_report& report)
 {
+    if (settings.radius_word.empty()) return T(0.0L);
+    mpfr_t r;
+    mpfr_init2(r, 64);
+    mpfr_set_str(r, settings.radius_word.c_str(), 10, MPFR_RNDU);
+    const T radius = low_from_mpfr<T>(r);
+    report.end.radius = read_text(r, settings.radius_word);
+    mpfr_clear(r);
+    return radius;
+}
+
+// The rows and places of components of the search at any depth, lowest
+// period first; by radius, only the component in the disc, with the notes
+// of those whose nuclei lay outside it.
+template <class T, class Evaluator>
+void take_components(find_report& report, const Evaluator& evaluator, const T& radius)
+{
+    std::vector<deep_component<T>> found = evaluator.components();
     sort_by_period(found);
+    if (radius > T(0.0L)) {
+        std::vector<deep_component<T>> in_disc;
+        for (auto& d : found)
+            if (d.found.distance < radius) in_disc.push_back(std::move(d));
+        found = std::move(in_disc);
+        report.end.notes.insert(report.end.notes.end(), evaluator.notes().begin(), evaluator.notes().end());
+    }
     for (const auto& d : found) {
         report.rows.push_back(row_of(d));
         found_place place;
@@ -138,7 +161,8 @@ void take_components(find_report& report, std::vector<deep_component<T>> found)
         place.domain_bounded = d.found.domain_bounded;
         place.domain_radius = floatexp(d.found.domain_radius);
         report.places.push_back(std::move(place));
-        if (d.found.contains_start && report.end.end == search_end::inside) report.end.inside_period = d.found.period;
+        const bool ends = radius > T(0.0L) || d.found.contains_start;
+        if (ends && report.end.end == search_end::inside) report.end.inside_period = d.found.period;
     }
 }
 
@@ -161,6 +185,8 @@ find_report run_deep(const find_location& where, const find_settings& settings, 
     options.start_bits = bits;
     options.forced_bits = settings.forced_bits;
     deep_evaluator<T> evaluator(c, options);
+    const T radius = radius_of<T>(settings, report);
+    evaluator.set_radius(radius);
     auto tell = [&](const deep_component<T>& d) {
         if (found) found(row_of(d));
     };
@@ -169,7 +195,7 @@ find_report run_deep(const find_location& where, const find_settings& settings, 
               component_search<big_edition, decltype(announcer)>(c, announcer, options_of(where, settings), listener)
                   .run(),
               settings, where);
-    take_components(report, evaluator.components());
+    take_components(report, evaluator, radius);
     if (report.rows.empty())
         report.none_reason = none_found_reason(report.candidates, report.end.end, report.end.last_step,
                                                low_edition<T>::newton_steps);
@@ -191,6 +217,8 @@ find_report run_kit(const find_location& where, const find_settings& settings, s
     report.c = deep_search_detail::big_of(c);
 
     kit_evaluator<mp_edition, T> evaluator(c, deep_search_options{});
+    const T radius = radius_of<T>(settings, report);
+    evaluator.set_radius(radius);
     auto tell = [&](const deep_component<T>& d) {
         if (found) found(row_of(d));
     };
@@ -199,7 +227,7 @@ find_report run_kit(const find_location& where, const find_settings& settings, s
               component_search<mp_edition, decltype(announcer)>(c, announcer, options_of(where, settings), listener)
                   .run(),
               settings, where);
-    take_components(report, evaluator.components());
+    take_components(report, evaluator, radius);
     if (report.rows.empty())
         report.none_reason = none_found_reason(report.candidates, report.end.end, report.end.last_step,
                                                mp_edition::newton_steps);
@@ -269,7 +297,7 @@ find_report run_ld(const find_location& where, const find_settings& settings, se
         report.places.push_back(std::move(place));
         if (f.contains_start && report.end.end == search_end::inside) report.end.inside_period = f.period;
     }
-    report.end.note = too_small;
+    if (!too_small.empty()) report.end.notes.push_back(too_small);
     if (report.rows.empty()) {
         report.none_reason = !too_small.empty()
                                  ? "no component found: " + too_small
@@ -292,11 +320,24 @@ find_report run_find_location(const find_location& where, const find_settings& s
                               search_listener* listener, const std::function<void(const component_row&)>& found)
 {
     if (settings.ld) return run_ld(where, settings, listener, found);
-    const long bits = settings.forced_bits > 0 ? settings.forced_bits : start_bits_of(where.real_word, where.imag_word);
+    long bits = settings.forced_bits > 0 ? settings.forced_bits : start_bits_of(where.real_word, where.imag_word);
+    if (settings.forced_bits == 0 && !settings.radius_word.empty()) {
+        // A view of radius R asks for about 64 bits below R.
+        mpfr_t r;
+        mpfr_init2(r, 64);
+        mpfr_set_str(r, settings.radius_word.c_str(), 10, MPFR_RNDN);
+        const long below = mpfr_zero_p(r) ? 0 : -static_cast<long>(mpfr_get_exp(r));
+        mpfr_clear(r);
+        bits = std::max(bits, below + 72);
+    }
     if (settings.forced_bits == 0 && bits <= mp_edition::precision_bits)
         return run_kit(where, settings, listener, found);
-    // Long double carries the offsets and derivatives of components down to
-    // about 1e-1800 (their squares stay in its range); floatexp beyond.
+    // double carries the offsets and derivatives of components down to about
+    // 1e-120, and long double to about 1e-1800 (the squares of the
+    // derivatives, about 1/size, stay below the guards of low_traits);
+    // floatexp beyond.  The faster type is taken where it reaches: the
+    // perturbed passes are half of a deep solve.
+    if (bits <= 460) return run_deep<double>(where, settings, bits, listener, found);
     if (bits <= 6000) return run_deep<long double>(where, settings, bits, listener, found);
     return run_deep<floatexp>(where, settings, bits, listener, found);
 }

@@ -27,6 +27,7 @@ struct find_settings {
     std::int32_t max_period = default_max_period;
     int max_candidates = default_max_candidates;
     long forced_bits = 0;         // --precision: positive forces the working precision
+    std::string radius_word;      // --radius: the lowest period of a nucleus within it, when given
 };
 
 // A component of the pictures: where it lies against the start point, and

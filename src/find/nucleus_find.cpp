@@ -117,6 +117,7 @@ int run(const find_command& command)
     settings.max_period = command.max_period;
     settings.max_candidates = command.max_candidates;
     settings.forced_bits = command.precision_bits;
+    settings.radius_word = command.radius_word;
 
     // With --json each component is written, and flushed, as soon as it is
     // confirmed: a long run that is stopped keeps what it found.
@@ -160,13 +161,13 @@ int run(const find_command& command)
             stop_signal = 0;
             catch_stop_signals();
         }
-        find_view_settings settings;
-        settings.width = command.view_width;
-        settings.height = command.view_height;
-        settings.stop = [] { return stop_signal != 0; };
+        find_view_settings drawing;
+        drawing.width = command.view_width;
+        drawing.height = command.view_height;
+        drawing.stop = [] { return stop_signal != 0; };
         std::string error;
         try {
-            error = write_find_view(*view, report, settings);
+            error = write_find_view(*view, report, drawing);
         } catch (const view_stopped&) {
             return finish_output(128 + static_cast<int>(stop_signal));
         }
@@ -227,6 +228,7 @@ int run_batch_command(const find_command& command)
     settings.find.max_period = command.max_period;
     settings.find.max_candidates = command.max_candidates;
     settings.find.forced_bits = command.precision_bits;
+    settings.find.radius_word = command.radius_word;
     settings.default_period = command.period;
     settings.jobs = command.jobs > 0 ? command.jobs : cores_available();
     settings.numbered = command.numbered;

@@ -21,9 +21,12 @@
 // raised.
 //
 // Stop rule.  The rounds end when a round's step |delta| is below
-// |s| * 2^-margin, made with a reference of at least needed_bits: the
-// center c_ref + delta is then good to T's digits below that step, far below
-// the component's size.  The perturbed Newton of one round stops by
+// |s| * 2^-margin, made with a reference of at least needed_bits, and small
+// enough that T's digits on it, less a few, leave the center good to a
+// quarter of the last digit it is printed with (digits_of_center: at least 37
+// after the point, so a large component's center is made exact far beyond
+// its size): the center c_ref + delta is then good to T's digits below that
+// step.  The perturbed Newton of one round stops by
 // low_newton_rule.  When the rounds stop shrinking their step at a
 // precision that may not be raised, the solve ends at that precision's
 // limit (solve_outcome::precision_limit), which says so, never as a solve
@@ -58,6 +61,7 @@ struct deep_options {
     mpfr_prec_t min_bits = 0;  // the precision never goes below this
     bool fixed_bits = false;   // and never above it either
     int margin_bits = 32;      // the stop rule's 2^-margin
+    int min_digits = 37;       // digits after the point every center gets (digits_of_center)
     // Each round gains about the low type's digits on what was left; a
     // component many of its sizes from the start (an island far along a chain
     // seen from its end) takes one round per 19 digits of that distance.
@@ -70,6 +74,15 @@ inline double log2_magnitude(const floatexp& x)
 {
     if (x.is_zero()) return -INFINITY;
     return static_cast<double>(x.exponent()) + std::log2(std::fabs(x.significand()));
+}
+
+// The digits after the point that a center of a component of this size is
+// printed with: ceil(log10(1/size)) + 15, never fewer than `min_digits`.
+inline int digits_of_center(double log10_size, int min_digits)
+{
+    if (!(log10_size < 0)) return min_digits;
+    const double wanted = std::ceil(-log10_size) + 15;
+    return wanted > min_digits ? static_cast<int>(wanted) : min_digits;
 }
 
 inline mpfr_prec_t needed_bits(double log2_size, std::int32_t p)
@@ -228,7 +241,10 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
         // The whole offset from this round's reference is its step: the
         // reference was the previous estimate (or the start).
         const double step_log2 = log2_magnitude(magnitude(delta));
-        const bool small = step_log2 < log2_size - options.margin_bits;
+        const double last_digit_log2 =
+            -3.32192809488736234787 * digits_of_center(0.30102999566398119521 * log2_size, options.min_digits) - 2;
+        const bool small = step_log2 < log2_size - options.margin_bits &&
+                           step_log2 - (low_traits<T>::digits - 6) < last_digit_log2;
         if (small && (bits >= out.bits_wanted || options.fixed_bits)) {
             out.outcome = solve_outcome::converged;
             out.bits = bits;

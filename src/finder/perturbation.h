@@ -44,12 +44,21 @@
 template <class T>
 struct low_traits;
 
+// huge() bounds the squared magnitudes of the guards: beyond what the orbits
+// and derivatives of the components a type serves reach (|dz/dc|^2 is
+// about 1/size), and small enough that one more step of a run-away orbit
+// (its magnitude squared, its norm squared again) stays in range, so that
+// the guard trips before anything overflows.
 template <>
 struct low_traits<long double> {
     static constexpr int digits = LDBL_MANT_DIG;
-    // Squared magnitudes are compared with it; far beyond what any orbit a
-    // long double serves reaches, and far inside the range.
     static long double huge() { return 0x1p8000L; }
+};
+
+template <>
+struct low_traits<double> {
+    static constexpr int digits = DBL_MANT_DIG;
+    static double huge() { return 0x1p500; }
 };
 
 template <>
@@ -59,10 +68,12 @@ struct low_traits<floatexp> {
 };
 
 inline long double as_long_double(long double x) { return x; }
+inline long double as_long_double(double x) { return x; }
 inline long double as_long_double(const floatexp& x) { return x.to_long_double(); }
 
 // x * 2^k, exactly (while in range).
 inline long double scaled(long double x, int k) { return std::ldexp(x, k); }
+inline double scaled(double x, int k) { return std::ldexp(x, k); }
 inline floatexp scaled(const floatexp& x, int k) { return ldexp(x, k); }
 
 template <class T>
@@ -104,15 +115,15 @@ struct low_edition {
     static long double to_long_double(const real_type& x) { return as_long_double(x); }
     static real_type epsilon() { return scaled(real_type(1.0L), -low_traits<T>::digits); }
 
-    // long double reports overflow and invalid operations by its flags (the
-    // thread's own); floatexp has neither.
+    // double and long double report overflow and invalid operations by
+    // their flags (the thread's own); floatexp has neither.
     static void clear_faults()
     {
-        if constexpr (std::is_same_v<T, long double>) std::feclearexcept(FE_ALL_EXCEPT);
+        if constexpr (!std::is_same_v<T, floatexp>) std::feclearexcept(FE_ALL_EXCEPT);
     }
     static bool faults()
     {
-        if constexpr (std::is_same_v<T, long double>) {
+        if constexpr (!std::is_same_v<T, floatexp>) {
             return std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO) != 0;
         } else {
             return false;
@@ -192,24 +203,25 @@ lowcomplex<T> to_low(const C& z)
 }
 
 // The reference orbit Z_0 ... Z_steps of c in E's arithmetic, or fewer
-// values when the orbit escapes (|Z|^2 above E's escape bound) first; the
-// escaping value is the last one kept.  `progress(k)` is called every
-// reference_progress_interval steps.
+// values when the orbit escapes first; the escaping value is the last one
+// kept.  The escape is told from the value in T (|Z|^2 above 4 by a margin
+// no rounding reaches), which costs nothing beside the full-precision step,
+// where the full-precision norm would cost nearly half of one.
+// `progress(k)` is called every reference_progress_interval steps.
 constexpr std::int32_t reference_progress_interval = 1 << 10;
 
 template <class T, class E, class Progress>
 reference_orbit<T> make_reference(const typename E::complex_type& c, std::int32_t steps, Progress&& progress)
 {
-    using real_type = typename E::real_type;
     reference_orbit<T> z;
     z.reserve(static_cast<std::size_t>(steps) + 1);
     z.push_back({});
     direct_orbit<E> orbit(c);
-    const real_type escape(E::escape_bound);
+    const T escape(4.5L);
     for (std::int32_t k = 1; k <= steps; ++k) {
         if ((k & (reference_progress_interval - 1)) == 0) progress(k);
         z.push_back(to_low<T>(orbit.next()));
-        if (E::norm_greater(orbit.z(), escape)) break;
+        if (norm(z.back()) > escape) break;
     }
     return z;
 }

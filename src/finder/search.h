@@ -21,6 +21,7 @@
 #define FINDER_SEARCH_H
 
 #include <algorithm>
+#include <utility>
 #include <cstdint>
 #include <vector>
 
@@ -98,6 +99,9 @@ enum class search_end {
     interrupted,      // a listener stopped the search (search_interrupted)
     orbit_precision,  // the walk's precision no longer determines the orbit
 };
+
+// What a step of the walk is to the search (component_search).
+enum class walk_verdict { go_on, candidate, stop };
 
 // Thrown by a listener's progress (or orbit_point) to stop the search where
 // it stands: the search ends as search_end::interrupted with what it had
@@ -242,22 +246,43 @@ public:
     // the distance to it, for a component whose period and center are set.
     void measure(component& found) const
     {
+        using real_type = typename E::real_type;
         const std::int32_t q = found.period;
         const auto at = family_.at(found.center);
         found.size = size_estimate_at<E>(q, at);
-        found.cardioid = component_shape_at<E>(q, at).cardioid;
-        const auto domain = atom_domain_radius_at<E>(q, at);
-        found.domain_bounded = domain.bounded;
-        found.domain_radius = domain.radius;
+        if (shapes_) {
+            found.cardioid = component_shape_at<E>(q, at).cardioid;
+            const auto domain = atom_domain_radius_at<E>(q, at);
+            found.domain_bounded = domain.bounded;
+            found.domain_radius = domain.radius;
+        }
+        found.distance = abs(start_ - found.center);
+        // A start point many sizes away lies outside the component, and the
+        // interior test, whose Newton's method in z then crawls in from far
+        // off, is left out where the evaluator says so.
+        if (interior_sizes_ > 0 && found.distance > abs(found.size) * real_type(interior_sizes_)) {
+            found.multiplier_known = false;
+            found.contains_start = false;
+            return;
+        }
         const auto interior = interior_test_at<E>(q, family_.at(start_), CycleTest{});
         found.multiplier_known = interior.converged;
         found.multiplier = interior.multiplier;
         found.contains_start = interior.inside;
-        found.distance = abs(start_ - found.center);
     }
 
     const complex_type& start() const { return start_; }
     const Family& family() const { return family_; }
+
+    // Whether measure() tells the shape and the atom domain too; an
+    // evaluator whose components are solved again (and measured there) can
+    // leave them out.
+    void measure_shapes(bool on) { shapes_ = on; }
+    // The interior test only for a start point within this many sizes of
+    // the center (0: always).  A component holds no point farther than
+    // about one size from its center (the main cardioid of a copy of the
+    // set spans -0.75 to 0.25 sizes), so 4 sizes loses nothing.
+    void interior_within(long double sizes) { interior_sizes_ = sizes; }
 
     static candidate_outcome outcome_of(solve_outcome outcome)
     {
@@ -276,17 +301,43 @@ private:
     // having said q.  The check stops at the first step where z or the
     // multiplier is merely small, and deep in a period-doubling cascade
     // that can come before the period: at the period-4096 nucleus near
-    // -1.4011552, |z_2048|^2 is 1.8e-9, below its 1e-8.  The period divides
-    // p (z_p is 0 at the center), and a nucleus of period k is a root of
-    // z_k too, from which Newton's method for k does not move away.  So the
+    // -1.4011552, |z_2048|^2 is 1.8e-9, below its 1e-8 (and at a deep center
+    // the orbit comes that near 0 at many steps).  The period divides p
+    // (z_p is 0 at the center), and a nucleus of period k is a root of z_k
+    // too, from which Newton's method for k does not move away.  So the
     // period is the first divisor k of p from q on for which the solve for
     // k from the center comes back to the same nucleus; p itself needs no
     // solve.  For the usual q = p nothing runs.
+    //
+    // A divisor k is only solved for where the center could be a nucleus
+    // of period k: one pass along the orbit gives z_k and dz_k/dc at each
+    // divisor, and a center that lies a distance r from the nearest root of
+    // z_k has |z_k| about |dz_k/dc| r; the solve is left out where that r
+    // exceeds 2^10 times the size of the component of period p (about
+    // 1/|dz_p/dc|^2), which the center of a nucleus of period k never does.
     template <class Progress>
     std::int32_t confirmed_period(std::int32_t p, std::int32_t q, const complex_type& center, Progress& progress)
     {
-        for (const std::int32_t k : divisors_from(p, q)) {
-            if (k == p) break;
+        using real_type = typename E::real_type;
+        const std::vector<std::int32_t> divisors = divisors_from(p, q);
+        if (divisors.size() <= 1) return p;
+        std::vector<std::pair<real_type, real_type>> at_divisor;  // |z_k|, |dz_k/dc|
+        auto orbit = family_.at(center).orbit();
+        const complex_type one(1.0L);
+        complex_type d(0.0L);
+        std::size_t next = 0;
+        for (std::int32_t k = 1; k <= p; ++k) {
+            d = E::twice(orbit.z()) * d + one;
+            orbit.next();
+            if (next < divisors.size() && divisors[next] == k) {
+                at_divisor.emplace_back(abs(orbit.z()), abs(d));
+                ++next;
+            }
+        }
+        const real_type size = real_type(1.0L) / (at_divisor.back().second * at_divisor.back().second);
+        for (std::size_t i = 0; i + 1 < divisors.size(); ++i) {
+            const std::int32_t k = divisors[i];
+            if (at_divisor[i].first > at_divisor[i].second * size * real_type(0x1p10L)) continue;
             const auto again = solve(k, center, progress);
             if (again.outcome == solve_outcome::converged &&
                 search_detail::close_nuclei<E>(again.center, center, size_estimate_at<E>(k, family_.at(center))))
@@ -306,6 +357,8 @@ private:
     complex_type start_;
     Family family_;
     std::vector<component> components_;
+    bool shapes_ = true;
+    long double interior_sizes_ = 0;
 };
 
 // The walk of the orbit of 0 at c, in the arithmetic of the edition W, and
@@ -316,10 +369,12 @@ private:
 //   evaluate(record, progress)  the candidate record.period, true when c lies
 //                            inside the new component;
 //   walked(k, z, partial)    each step of the walk, z = z_k in W, and whether
-//                            it is a partial; false when the working
+//                            it is a partial; says whether step k is a
+//                            candidate (walk_verdict::candidate: by default
+//                            the partials), or stop when the working
 //                            precision no longer determines the orbit that
-//                            far (the walk then ends there, and a partial at
-//                            that step is not evaluated);
+//                            far (the walk then ends there, and no candidate
+//                            at that step is evaluated);
 //   prepare(p, progress)     before a given period p is evaluated without a
 //                            walk as far as p.
 // A candidate that finds no new component counts against the limit on
@@ -382,9 +437,10 @@ private:
             const std::int32_t k = orbit.step();
             result_.last_step = k;
             state_.step = k;
-            const bool known = evaluator_.walked(k, orbit.z(), kind == orbit_partials<W>::step_kind::partial);
+            const bool partial = kind == orbit_partials<W>::step_kind::partial;
+            const walk_verdict verdict = evaluator_.walked(k, orbit.z(), partial);
             if (record) listener_->orbit_point(k, W::to_long_double(norm(orbit.z())));
-            if (!known) {
+            if (verdict == walk_verdict::stop) {
                 result_.end = search_end::orbit_precision;
                 return;
             }
@@ -393,9 +449,8 @@ private:
                 result_.end = search_end::escaped;
                 return;
             }
-            if (kind != orbit_partials<W>::step_kind::partial) continue;
-            result_.partials.push_back({k, W::to_long_double(norm(orbit.z()))});
-            if (single) continue;
+            if (partial) result_.partials.push_back({k, W::to_long_double(norm(orbit.z()))});
+            if (verdict != walk_verdict::candidate || single) continue;
             if (fruitless_ == options_.max_candidates) {
                 result_.end = search_end::candidate_limit;
                 return;
@@ -443,7 +498,10 @@ template <class E>
 class direct_evaluator : public candidate_evaluator<E> {
 public:
     explicit direct_evaluator(const typename E::complex_type& c) : candidate_evaluator<E>(c, direct_family<E>{}) {}
-    bool walked(std::int32_t, const typename E::complex_type&, bool) { return true; }
+    walk_verdict walked(std::int32_t, const typename E::complex_type&, bool partial)
+    {
+        return partial ? walk_verdict::candidate : walk_verdict::go_on;
+    }
     template <class Progress>
     void prepare(std::int32_t, Progress&&)
     {

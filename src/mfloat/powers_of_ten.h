@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "mfloat_internal.h"
+#include "test_hooks.h"
 
 namespace mfloat_detail {
 
@@ -18,6 +19,17 @@ constexpr long max_power = 9900;
 constexpr mpfr_prec_t power_bits = 22990;
 constexpr std::size_t big_limbs = limbs_for(power_bits + precision + 64) + 1;
 constexpr mpfr_prec_t big_precision = static_cast<mpfr_prec_t>(big_limbs * limb_bits);
+
+// 5^k by binary powering, from the top bit of k down: a square at every
+// bit (of 1 at first), then a product by 5 where the bit is set.
+template <class Square, class TimesFive>
+void power_of_five(unsigned long k, Square square, TimesFive times_five)
+{
+    for (int bit = k == 0 ? -1 : 63 - __builtin_clzl(k); bit >= 0; --bit) {
+        square();
+        if ((k >> bit) & 1u) times_five();
+    }
+}
 
 // 10^k exactly, for 0 <= k <= max_power, as an MPFR value whose limbs live
 // in this object.  5^k comes from binary powering on limbs, each square
@@ -51,7 +63,30 @@ using bound_real = stack_real<limbs_for(bound_precision), bound_precision>;
 // same binary powering as power_of_ten, rounded down in one chain and up in
 // the other.  In the kit's test build the bounds are widened to the
 // precision of mfloat_testing::power_bound_precision when that is lower.
-void bound_power_of_ten(long k, bound_real& lo, bound_real& hi);
+// Inline: the number format places most large and small values with it.
+inline void bound_power_of_ten(long k, bound_real& lo, bound_real& hi)
+{
+    mpfr_set_ui(lo.get(), 1, MPFR_RNDD);
+    mpfr_set_ui(hi.get(), 1, MPFR_RNDU);
+    power_of_five(
+        static_cast<unsigned long>(k),
+        [&] {
+            mpfr_sqr(lo.get(), lo.get(), MPFR_RNDD);
+            mpfr_sqr(hi.get(), hi.get(), MPFR_RNDU);
+        },
+        [&] {
+            mpfr_mul_ui(lo.get(), lo.get(), 5, MPFR_RNDD);
+            mpfr_mul_ui(hi.get(), hi.get(), 5, MPFR_RNDU);
+        });
+    mpfr_mul_2si(lo.get(), lo.get(), k, MPFR_RNDD);  // exact
+    mpfr_mul_2si(hi.get(), hi.get(), k, MPFR_RNDU);  // exact
+    const mpfr_prec_t bits = bound_precision_in_use(bound_precision);
+    if (bits < bound_precision) {
+        // Wider bounds for the tests of the exact path; still bounds.
+        mpfr_prec_round(lo.get(), bits, MPFR_RNDD);
+        mpfr_prec_round(hi.get(), bits, MPFR_RNDU);
+    }
+}
 
 }  // namespace mfloat_detail
 

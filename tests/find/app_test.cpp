@@ -53,8 +53,8 @@ protected:
 TEST_F(ProgressLine, ShownAfterASecondRewrittenAndErased)
 {
     progress_line line = make();
-    const search_progress walking{12345, 100000, 7, 0};
-    const search_progress solving{12345, 100000, 8, 2502};
+    const search_progress walking{12345, 100000, 7, 0, {}};
+    const search_progress solving{12345, 100000, 8, 2502, {}};
 
     line.update(walking);
     now_ += 999ms;
@@ -77,7 +77,7 @@ TEST_F(ProgressLine, ShownAfterASecondRewrittenAndErased)
 
     // A shorter text blanks what the longer one leaves.
     now_ += 200ms;
-    line.update({5, 9, 1, 0});
+    line.update({5, 9, 1, 0, {}});
     const std::string third = "nucleus-find: step 5 of 9, 1 candidate";
     EXPECT_EQ(written(), "\r" + third + std::string(second.size() - third.size(), ' ') + "\r" + third);
 
@@ -90,7 +90,7 @@ TEST_F(ProgressLine, ShownAfterASecondRewrittenAndErased)
 // A long solve says where it is, and the line moves while it runs.
 TEST(ProgressText, PhasesOfALongSolve)
 {
-    search_progress s{58950, 100000, 20, 58950};
+    search_progress s{58950, 100000, 20, 58950, {}};
     s.phase = {solve_phase::kind::reference, 2, 12288, 58950, 304};
     EXPECT_EQ(progress_text(s), "nucleus-find: step 58950 of 100000, 20 candidates, solving period 58950: "
                                 "reference orbit 12288 of 58950 at 304 bits, round 2");
@@ -106,9 +106,9 @@ TEST(ProgressText, PhasesOfALongSolve)
 TEST_F(ProgressLine, AQuickSearchLeavesNoTrace)
 {
     progress_line line = make();
-    line.update({1, 100000, 1, 1});
+    line.update({1, 100000, 1, 1, {}});
     now_ += 500ms;
-    line.update({2, 100000, 2, 0});
+    line.update({2, 100000, 2, 0, {}});
     line.erase();
     EXPECT_EQ(written(), "");
 }

@@ -164,6 +164,53 @@ TEST(Floatexp, Conversions)
     mpfr_clear(x);
 }
 
+// From MPFR values of many precisions, the hard cases of rounding among
+// them (ties, carries through the top limb, a tie broken by a bit far
+// below), to long double and to floatexp: the very values of MPFR's own
+// correctly rounded conversions.
+TEST(Floatexp, ConversionsFromMpfrRoundCorrectly)
+{
+    std::mt19937_64 rng(7);
+    mpfr_t x;
+    mpfr_init2(x, 64);
+    mpfr53 want;
+    const auto check = [&](const std::string& what) {
+        EXPECT_EQ(low_from_mpfr<long double>(x), mpfr_get_ld(x, MPFR_RNDN)) << what;
+        mpfr_set(want.get(), x, MPFR_RNDN);
+        EXPECT_TRUE(same_bits(low_from_mpfr<floatexp>(x), want.get(), what));
+    };
+    for (const mpfr_prec_t bits : {53, 64, 65, 100, 128, 129, 176, 300, 1000}) {
+        mpfr_set_prec(x, bits);
+        for (int i = 0; i < 3000; ++i) {
+            // A random significand, or one built to sit on a tie.
+            std::uniform_int_distribution<long> e(-3000, 3000);
+            mpfr_set_ui_2exp(x, 1, 0, MPFR_RNDN);
+            for (mpfr_prec_t b = 1; b < bits; ++b)
+                if (rng() & 1) {
+                    mpfr_t bit;
+                    mpfr_init2(bit, 2);
+                    mpfr_set_ui_2exp(bit, 1, -b, MPFR_RNDN);
+                    mpfr_add(x, x, bit, MPFR_RNDN);
+                    mpfr_clear(bit);
+                }
+            if (i % 4 == 1 && bits > 64) {
+                // exactly half an ulp of 64 or of 53 bits past a random point
+                mpfr_t t;
+                mpfr_init2(t, bits);
+                mpfr_set_ui_2exp(t, 1, (i % 8 == 1) ? -64 : -53, MPFR_RNDN);
+                mpfr_prec_round(x, (i % 8 == 1) ? 64 : 53, MPFR_RNDZ);
+                mpfr_prec_round(x, bits, MPFR_RNDN);
+                mpfr_add(x, x, t, MPFR_RNDN);
+                mpfr_clear(t);
+            }
+            mpfr_mul_2si(x, x, e(rng), MPFR_RNDN);
+            if (rng() & 1) mpfr_neg(x, x, MPFR_RNDN);
+            check(std::to_string(bits) + " bits, case " + std::to_string(i));
+        }
+    }
+    mpfr_clear(x);
+}
+
 // The complex type: products by the plain formulas, and quotients and
 // magnitudes whose squares would overflow or underflow.
 TEST(LowComplex, ExtremeMagnitudes)
