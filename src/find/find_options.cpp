@@ -149,6 +149,14 @@ bool read_whole(const char* word, const char* option_name, long long low, long l
     return ok;
 }
 
+// FILE of --plot and --view: any name but an empty one.
+bool read_file_name(const char* word, const char* option_name, std::string& out, std::string& error)
+{
+    out = word;
+    if (out.empty()) error = std::string("invalid argument '' for '--") + option_name + "': a file name is needed";
+    return !out.empty();
+}
+
 // WxH of --view-size: two whole numbers from 1 to max_view_side.
 bool read_view_size(const char* word, int& width, int& height, std::string& error)
 {
@@ -266,18 +274,10 @@ bool read_find_command(int argc, char** argv, find_command& out, std::string& er
         case opt_ld: out.ld = true; break;
         case opt_json: out.json = true; break;
         case opt_plot:
-            out.plot_path = own_text(optarg);
-            if (out.plot_path.empty()) {
-                error = "invalid argument '' for '--plot': a file name is needed";
-                return false;
-            }
+            if (!read_file_name(own_text(optarg), "plot", out.plot_path, error)) return false;
             break;
         case opt_view:
-            out.view_path = own_text(optarg);
-            if (out.view_path.empty()) {
-                error = "invalid argument '' for '--view': a file name is needed";
-                return false;
-            }
+            if (!read_file_name(own_text(optarg), "view", out.view_path, error)) return false;
             break;
         case opt_view_size:
             if (!read_view_size(own_text(optarg), out.view_width, out.view_height, error)) return false;

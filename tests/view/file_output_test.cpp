@@ -168,16 +168,8 @@ TEST_F(WholeFile, FailedWriteKeepsTheOldFile)
     const std::string path = dir_ + "/keep.png";
     put(path, "the picture from before");
     const std::string large(100000, 'x');
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string error = write_whole_file(path, large.data(), large.size());
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, old_handler);
-    EXPECT_EQ(error, error_text(path, EFBIG));
+    EXPECT_EQ(with_file_size_limit(4096, [&] { return write_whole_file(path, large.data(), large.size()); }),
+              error_text(path, EFBIG));
     EXPECT_EQ(contents(path), "the picture from before");
     EXPECT_EQ(entries(), std::vector<std::string>{"keep.png"});
 }

@@ -92,15 +92,7 @@ TEST_F(PngFile, FailedWriteKeepsTheOldPicture)
 {
     const std::string path = dir_ + "/keep.png";
     put(path, "the picture from before");
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string error = write_png(path, noise(200, 200));
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, old_handler);
+    const std::string error = with_file_size_limit(4096, [&] { return write_png(path, noise(200, 200)); });
     EXPECT_EQ(error, "cannot write '" + path + "': " + std::strerror(EFBIG));
     EXPECT_EQ(contents(path), "the picture from before");
     EXPECT_EQ(entries(), std::vector<std::string>{"keep.png"});

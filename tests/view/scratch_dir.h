@@ -5,6 +5,8 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,6 +89,23 @@ protected:
         close(pipe_fds[0]);
         int status = 0;
         if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+        return out;
+    }
+
+    // What `work` returns while the largest file this process may write is
+    // `bytes` (RLIMIT_FSIZE), with SIGXFSZ ignored: a write past it fails
+    // with EFBIG, the way a file system runs full in the middle of a run.
+    static std::string with_file_size_limit(rlim_t bytes, const std::function<std::string()>& work)
+    {
+        struct rlimit old {};
+        if (getrlimit(RLIMIT_FSIZE, &old) != 0) return "getrlimit failed";
+        struct rlimit small = old;
+        small.rlim_cur = bytes;
+        void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+        if (setrlimit(RLIMIT_FSIZE, &small) != 0) return "setrlimit failed";
+        const std::string out = work();
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, old_handler);
         return out;
     }
 
