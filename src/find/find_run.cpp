@@ -153,7 +153,14 @@ void take_components(find_report& report, const Evaluator& evaluator, const T& r
         place.offset_im = offset_part(d.found.center.im);
         place.log2_size = static_cast<long double>(log2_magnitude(abs(d.found.size)));
         place.contains_start = d.found.contains_start;
-        report.places.push_back(place);
+        place.center = d.center;
+        place.bits = d.bits;
+        place.size_re = floatexp(d.found.size.re);
+        place.size_im = floatexp(d.found.size.im);
+        place.cardioid = d.found.cardioid;
+        place.domain_bounded = d.found.domain_bounded;
+        place.domain_radius = floatexp(d.found.domain_radius);
+        report.places.push_back(std::move(place));
         const bool ends = radius > T(0.0L) || d.found.contains_start;
         if (ends && report.end.end == search_end::inside) report.end.inside_period = d.found.period;
     }
@@ -172,6 +179,7 @@ find_report run_deep(const find_location& where, const find_settings& settings, 
     mpfr_set_str(c.im().raw(), where.imag_word.c_str(), 10, MPFR_RNDN);
     report.end.c_re = read_text(c.re().get_mpfr(), where.real_word);
     report.end.c_im = read_text(c.im().get_mpfr(), where.imag_word);
+    report.c = c;
 
     deep_search_options options;
     options.start_bits = bits;
@@ -206,6 +214,7 @@ find_report run_kit(const find_location& where, const find_settings& settings, s
                       mp_edition::word_to_real(where.imag_word.c_str()));
     report.end.c_re = read_text(c.re().get_mpfr(), where.real_word);
     report.end.c_im = read_text(c.im().get_mpfr(), where.imag_word);
+    report.c = deep_search_detail::big_of(c);
 
     kit_evaluator<mp_edition, T> evaluator(c, deep_search_options{});
     const T radius = radius_of<T>(settings, report);
@@ -225,6 +234,13 @@ find_report run_kit(const find_location& where, const find_settings& settings, s
     return report;
 }
 
+// A value of the long-double edition in full precision, exactly.
+bigcomplex big_of(const ldcomplex& z)
+{
+    bigreal_precision at(ld_edition::precision_bits);
+    return bigcomplex(bigreal(real(z)), bigreal(imag(z)));
+}
+
 // The long-double edition knows the limit of its precision: a component
 // smaller than about 2^-60 |c| has no center that 64 bits can tell from its
 // neighbours', and is reported as beyond it rather than with a center.
@@ -241,6 +257,7 @@ find_report run_ld(const find_location& where, const find_settings& settings, se
     const ldcomplex c(E::word_to_real(where.real_word.c_str()), E::word_to_real(where.imag_word.c_str()));
     report.end.c_re = read_text(real(c), where.real_word);
     report.end.c_im = read_text(imag(c), where.imag_word);
+    report.c = big_of(c);
     const long double scale = std::max(1.0L, abs(c));
     const auto beyond = [&](const found_component<E>& f) { return abs(f.size) < ld_resolution * scale; };
 
@@ -270,7 +287,14 @@ find_report run_ld(const find_location& where, const find_settings& settings, se
         place.offset_im = imag(f.center) - imag(c);
         place.log2_size = std::log2(abs(f.size));
         place.contains_start = f.contains_start;
-        report.places.push_back(place);
+        place.center = big_of(f.center);
+        place.bits = E::precision_bits;
+        place.size_re = floatexp(real(f.size));
+        place.size_im = floatexp(imag(f.size));
+        place.cardioid = f.cardioid;
+        place.domain_bounded = f.domain_bounded;
+        place.domain_radius = floatexp(f.domain_radius);
+        report.places.push_back(std::move(place));
         if (f.contains_start && report.end.end == search_end::inside) report.end.inside_period = f.period;
     }
     if (!too_small.empty()) report.end.notes.push_back(too_small);

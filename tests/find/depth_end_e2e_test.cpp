@@ -293,7 +293,7 @@ TEST(FindEnds, PictureIsReplacedWholeOrNotAtAll)
     while (std::fgets(line, sizeof line, ls)) {
         const std::string name(line, std::strlen(line) - 1);
         if (name != stem) {
-            EXPECT_NE(name.rfind(stem, 0), 0u) << "left beside the picture: " << name;
+            EXPECT_EQ(name.find(stem), std::string::npos) << "left beside the picture: " << name;
         }
     }
     ::pclose(ls);
