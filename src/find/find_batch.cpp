@@ -1,5 +1,7 @@
 #include "find_batch.h"
 
+#include <mpfr.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -189,17 +191,26 @@ batch_outcome run_batch(const std::vector<batch_line>& lines, const batch_settin
 
     // The workers take the lines in order; the results wait, in their
     // slots, until every earlier line is written.  A worker stays at most
-    // `window` lines ahead of the writer, so a long batch holds few results.
+    // `window` lines ahead of the writer, so a long batch holds a bounded
+    // number of results (each a few hundred bytes to a few kilobytes).  The
+    // window is wide because one slow line (a long orbit near the boundary
+    // takes a thousand times as long as its neighbours) holds the writer
+    // back; with a narrow one, every other worker would soon wait for it.
     std::mutex lock;
     std::condition_variable changed;
     std::vector<std::optional<line_result>> done(n);
     std::size_t next = 0;
     std::size_t written = 0;
     bool stopped = false;
-    const std::size_t window = 4 * static_cast<std::size_t>(settings.jobs) + 16;
+    const std::size_t window = 64 * static_cast<std::size_t>(settings.jobs) + 4096;
     const int workers = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(settings.jobs), n));
 
     const auto work = [&] {
+        // What MPFR keeps for a thread (its caches of constants) goes with
+        // the thread, so that a memory checker sees every block freed.
+        struct release_caches {
+            ~release_caches() { mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE); }
+        } release;
         for (;;) {
             std::size_t i;
             {

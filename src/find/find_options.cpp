@@ -31,10 +31,15 @@ const char* const find_help_text =
     "                          component (default 32)\n"
     "      --precision=BITS  work at BITS bits (default: as many as the start\n"
     "                          point's digits and each component's size need)\n"
+    "      --radius=R        the view of radius R around c: the lowest period of a\n"
+    "                          nucleus within R of c, and that component\n"
     "      --ld              compute in 80-bit extended reals (default: 176 bits\n"
     "                          and more, as the depth needs)\n"
     "      --json            one JSON object per component, one per line\n"
     "      --plot=FILE.svg   also write a picture of the orbit\n"
+    "      --view=FILE.png   also write a picture of the plane around c, framed on\n"
+    "                          the smallest component found that holds it\n"
+    "      --view-size=WxH   the view's size in pixels (default 640x480)\n"
     "      --batch=FILE      the locations of FILE (- for standard input), one a\n"
     "                          line: REAL IMAG [PERIOD]; JSON lines in their order\n"
     "  -j, --jobs=N          run N locations at once (default: the cores there are)\n"
@@ -66,9 +71,12 @@ enum : int {
     opt_ld,
     opt_json,
     opt_plot,
+    opt_view,
+    opt_view_size,
     opt_batch,
     opt_first_line,
     opt_numbered,
+    opt_radius,
     opt_version
 };
 
@@ -80,10 +88,13 @@ const option long_options[] = {
     {"ld", no_argument, nullptr, opt_ld},
     {"json", no_argument, nullptr, opt_json},
     {"plot", required_argument, nullptr, opt_plot},
+    {"view", required_argument, nullptr, opt_view},
+    {"view-size", required_argument, nullptr, opt_view_size},
     {"batch", required_argument, nullptr, opt_batch},
     {"jobs", required_argument, nullptr, 'j'},
     {"first-line", required_argument, nullptr, opt_first_line},
     {"numbered", no_argument, nullptr, opt_numbered},
+    {"radius", required_argument, nullptr, opt_radius},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, opt_version},
     {nullptr, 0, nullptr, 0},
@@ -136,6 +147,37 @@ bool read_whole(const char* word, const char* option_name, long long low, long l
                 std::to_string(low) + " to " + std::to_string(high) + " is needed";
     }
     return ok;
+}
+
+// FILE of --plot and --view: any name but an empty one.
+bool read_file_name(const char* word, const char* option_name, std::string& out, std::string& error)
+{
+    out = word;
+    if (out.empty()) error = std::string("invalid argument '' for '--") + option_name + "': a file name is needed";
+    return !out.empty();
+}
+
+// WxH of --view-size: two whole numbers from 1 to max_view_side.
+bool read_view_size(const char* word, int& width, int& height, std::string& error)
+{
+    const char* x = std::strchr(word, 'x');
+    bool ok = x != nullptr && x != word && x[1] != '\0';
+    long long sides[2] = {0, 0};
+    const std::string parts[2] = {ok ? std::string(word, static_cast<std::size_t>(x - word)) : "", ok ? x + 1 : ""};
+    for (int i = 0; i < 2 && ok; ++i) {
+        for (const char ch : parts[i]) ok = ok && is_digit(ch);
+        ok = ok && parts[i].size() <= 5;
+        if (ok) sides[i] = std::atoll(parts[i].c_str());
+        ok = ok && sides[i] >= 1 && sides[i] <= max_view_side;
+    }
+    if (!ok) {
+        error = std::string("invalid argument '") + word + "' for '--view-size': WIDTHxHEIGHT, each a whole number "
+                "from 1 to " + std::to_string(max_view_side) + ", is needed";
+        return false;
+    }
+    width = static_cast<int>(sides[0]);
+    height = static_cast<int>(sides[1]);
+    return true;
 }
 
 // N of --period, --max-period and --candidate-limit: 1 to 2147483647.
@@ -217,14 +259,29 @@ bool read_find_command(int argc, char** argv, find_command& out, std::string& er
             if (!read_whole(own_text(optarg), "first-line", 1, INT64_MAX / 2, out.first_line, error)) return false;
             break;
         case opt_numbered: out.numbered = true; break;
+        case opt_radius: {
+            const char* r = own_text(optarg);
+            // A positive decimal number: the radius of the view.
+            bool nonzero = false;
+            for (const char* s = r; *s && *s != 'e' && *s != 'E'; ++s) nonzero = nonzero || (*s >= '1' && *s <= '9');
+            if (!is_decimal_word(r) || r[0] == '-' || !nonzero) {
+                error = std::string("invalid argument '") + r + "' for '--radius': a positive decimal number is needed";
+                return false;
+            }
+            out.radius_word = r;
+            break;
+        }
         case opt_ld: out.ld = true; break;
         case opt_json: out.json = true; break;
         case opt_plot:
-            out.plot_path = own_text(optarg);
-            if (out.plot_path.empty()) {
-                error = "invalid argument '' for '--plot': a file name is needed";
-                return false;
-            }
+            if (!read_file_name(own_text(optarg), "plot", out.plot_path, error)) return false;
+            break;
+        case opt_view:
+            if (!read_file_name(own_text(optarg), "view", out.view_path, error)) return false;
+            break;
+        case opt_view_size:
+            if (!read_view_size(own_text(optarg), out.view_width, out.view_height, error)) return false;
+            out.view_size_given = true;
             break;
         case 'h': out.what = find_command::action::help; return true;
         case opt_version: out.what = find_command::action::version; return true;
@@ -249,6 +306,11 @@ bool read_find_command(int argc, char** argv, find_command& out, std::string& er
         }
     }
 
+    if (!out.radius_word.empty() && (out.period > 0 || out.ld)) {
+        error = std::string("--radius cannot be used with ") + (out.ld ? "--ld" : "--period") +
+                ": it finds the lowest period in the disc itself, in the multi-precision arithmetic";
+        return false;
+    }
     if (out.ld && out.precision_bits > 0) {
         error = "--precision cannot be used with --ld, whose precision is the 64 bits of the 80-bit format";
         return false;
@@ -258,6 +320,10 @@ bool read_find_command(int argc, char** argv, find_command& out, std::string& er
     if ((out.numbered || out.first_line != 1 || out.jobs != 0) && !out.batch) {
         error = std::string(out.numbered ? "--numbered" : out.jobs != 0 ? "--jobs" : "--first-line") +
                 " is for --batch";
+        return false;
+    }
+    if (out.view_size_given && out.view_path.empty()) {
+        error = "--view-size is for --view";
         return false;
     }
     if (out.numbered && out.first_line != 1) {
@@ -270,8 +336,9 @@ bool read_find_command(int argc, char** argv, find_command& out, std::string& er
             error = std::string("extra operand '") + operands[0] + "': with --batch the locations come from its file";
             return false;
         }
-        if (!out.plot_path.empty()) {
-            error = "--plot cannot be used with --batch: a picture is of one location";
+        if (!out.plot_path.empty() || !out.view_path.empty()) {
+            error = std::string(out.plot_path.empty() ? "--view" : "--plot") +
+                    " cannot be used with --batch: a picture is of one location";
             return false;
         }
         return true;

@@ -13,6 +13,10 @@ constexpr long min_precision_bits = 24;
 constexpr long max_precision_bits = 1L << 26;
 // Locations at once, at most.
 constexpr int max_jobs = 1024;
+// The view's size in pixels: the default, and the largest side.
+constexpr int default_view_width = 640;
+constexpr int default_view_height = 480;
+constexpr int max_view_side = 8192;
 
 struct find_command {
     enum class action { search, help, version };
@@ -23,7 +27,12 @@ struct find_command {
     std::int32_t max_period = default_max_period;
     int max_candidates = default_max_candidates;  // --candidate-limit=N
     long precision_bits = 0;         // --precision=BITS; 0: chosen from the start point
+    std::string radius_word;         // --radius=R: the lowest period within R of c
     std::string plot_path;           // --plot=FILE; empty: no picture
+    std::string view_path;           // --view=FILE.png; empty: no view
+    int view_width = default_view_width;    // --view-size=WxH
+    int view_height = default_view_height;
+    bool view_size_given = false;
     bool batch = false;              // --batch=FILE: the locations of FILE, a line each
     std::string batch_path;          //   ("-": standard input)
     int jobs = 0;                    // -j N, --jobs=N; 0: the cores available

@@ -274,8 +274,8 @@ std::string end_text(const run_end& e, bool json)
         break;
     case search_end::step_limit:
         kind = "step_limit";
-        what = "the walk reached the step limit of " + std::to_string(e.max_period) +
-               " (--max-period) without finding a component that holds c";
+        what = "the walk reached the step limit of " + std::to_string(e.max_period) + " (--max-period) without finding " +
+               (e.radius.empty() ? "a component that holds c" : "a nucleus within " + e.radius + " of c");
         break;
     case search_end::candidate_limit:
         kind = "candidate_limit";
@@ -285,7 +285,8 @@ std::string end_text(const run_end& e, bool json)
         break;
     case search_end::single_period:
         kind = "period";
-        what = "the given period " + std::to_string(e.period) + " was solved";
+        what = e.found ? "the given period " + std::to_string(e.period) + " was solved"
+                       : "the given period " + std::to_string(e.period) + " gave no component";
         break;
     case search_end::interrupted:
         kind = "interrupted";
@@ -298,19 +299,33 @@ std::string end_text(const run_end& e, bool json)
         break;
     }
     std::string note;
-    if (!e.note.empty()) {
+    for (const auto& n : e.notes) {
         if (json) {
-            note = "{";
-            append_json_string(note, "note", e.note);
+            note += "{";
+            append_json_string(note, "note", n);
             note += "}\n";
         } else {
-            note = "note: " + e.note + "\n";
+            note += "note: " + n + "\n";
         }
+    }
+    if (e.end == search_end::inside && !e.radius.empty()) {
+        kind = "in_disc";
+        what = "the lowest period of a nucleus within " + e.radius + " of c is " + std::to_string(e.inside_period) +
+               ", found at step " + step;
     }
     if (json) {
         std::string out = note + "{";
         append_json_string(out, "end", kind);
-        if (e.end == search_end::inside) out += ", \"inside_period\": " + std::to_string(e.inside_period);
+        if (!e.found && !e.none_reason.empty()) {
+            out += ", ";
+            append_json_string(out, "none_found", e.none_reason);
+        }
+        if (e.end == search_end::inside)
+            out += (e.radius.empty() ? ", \"inside_period\": " : ", \"disc_period\": ") + std::to_string(e.inside_period);
+        if (!e.radius.empty()) {
+            out += ", ";
+            append_json_string(out, "radius", e.radius);
+        }
         out += ", \"last_step\": " + step + ", ";
         append_json_string(out, "c_re", e.c_re);
         out += ", ";

@@ -182,10 +182,15 @@ struct run_end {
     int max_candidates = 0;
     long bits = 0;                   // the precision the orbit was walked at
     std::string c_re, c_im;          // c as read
-    std::string note;                // what else the run has to say, or ""
+    std::vector<std::string> notes;  // what else the run has to say
+    std::string radius;              // --radius as read, for a search by radius
+    bool found = false;              // at least one component was listed
+    std::string none_reason;         // why none was, when none was
 };
-// The note (when there is one) and the end: "note: ..." and "end: ..." lines,
-// or {"note": ...} and {"end": ...} objects.
+// The notes and the end: "note: ..." lines and an "end: ..." line, or
+// {"note": ...} and {"end": ...} objects.  A JSON end of a run that found
+// nothing says why under "none_found", the reason the table's run writes
+// on standard error: a batch has no other place for it.
 std::string end_text(const run_end& e, bool json);
 
 #endif

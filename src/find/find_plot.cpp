@@ -11,9 +11,42 @@ double log10_abs(long double norm_z)
     return static_cast<double>(0.5L * std::log10(norm_z));
 }
 
+namespace {
+
+// The log run of step k: floor(1024 log10 k).
+long log_bin(std::int64_t k)
+{
+    return static_cast<long>(std::floor(orbit_trace::log_runs_per_decade * std::log10(static_cast<long double>(k))));
+}
+
+// The last step of k's log run.
+std::int64_t log_run_end(std::int64_t k)
+{
+    const long bin = log_bin(k);
+    std::int64_t end = std::max<std::int64_t>(
+        k, static_cast<std::int64_t>(std::ceil(std::pow(10.0L, static_cast<long double>(bin + 1) /
+                                                                   orbit_trace::log_runs_per_decade))) - 1);
+    // pow's rounding can put the end a step off either way.
+    while (end > k && log_bin(end) != bin) --end;
+    while (log_bin(end + 1) == bin) ++end;
+    return end;
+}
+
+}  // namespace
+
 void orbit_trace::add(std::int32_t k, long double norm_z)
 {
     const double y = log10_abs(norm_z);
+    last_value_ = y;
+    if (!log_runs_.empty() && k <= log_run_end_) {
+        run& r = log_runs_.back();
+        r.last = k;
+        r.low = std::min(r.low, y);
+        r.high = std::max(r.high, y);
+    } else {
+        log_runs_.push_back({k, k, y, y});
+        log_run_end_ = log_run_end(k);
+    }
     if (!runs_.empty() && runs_.back().last - runs_.back().first + 1 < steps_per_run_) {
         run& r = runs_.back();
         r.last = k;
@@ -39,9 +72,16 @@ namespace {
 constexpr double width = 960, height = 480;
 constexpr double left = 80, right = 30, top = 110, bottom = 60;
 
+// Values to pixels, linearly or by their logarithm.
 struct scale {
     double from, to, pixel_from, pixel_to;
-    double operator()(double v) const { return pixel_from + (v - from) / (to - from) * (pixel_to - pixel_from); }
+    bool log = false;
+    double operator()(double v) const
+    {
+        const double t = log ? (std::log10(v) - std::log10(from)) / (std::log10(to) - std::log10(from))
+                             : (v - from) / (to - from);
+        return pixel_from + t * (pixel_to - pixel_from);
+    }
 };
 
 std::string number(double v)
@@ -68,7 +108,9 @@ struct frame {
     double k_to;
     double low, high;  // whole decades
     bool zero;         // some z_k = 0, drawn on the bottom edge
+    bool log;          // the k axis
     scale x, y;
+    const std::vector<orbit_trace::run>& runs(const orbit_trace& o) const { return log ? o.log_runs() : o.runs(); }
     double y_of(double v) const { return std::isinf(v) ? y(low) : y(v); }
 };
 
@@ -77,6 +119,7 @@ frame frame_of(const plot_input& in)
     const std::int32_t steps = in.orbit ? in.orbit->steps() : 0;
     const double k_from = steps > 1 ? 1 : 0.5;
     const double k_to = steps > 1 ? steps : 1.5;
+    const bool log = steps > plot_log_axis_above;
 
     // The vertical range: whole decades around every finite value; z_k = 0
     // (log10 is minus infinity) is drawn on the bottom edge.
@@ -98,7 +141,14 @@ frame frame_of(const plot_input& in)
     if (!(low <= high)) low = -1, high = 1;
     low = std::floor(low) - (zero ? 1 : 0);
     high = std::max(std::ceil(high), low + 1);
-    return {steps, k_to, low, high, zero, scale{k_from, k_to, left, width - right}, scale{low, high, height - bottom, top}};
+    return {steps,
+            k_to,
+            low,
+            high,
+            zero,
+            log,
+            scale{k_from, k_to, left, width - right, log},
+            scale{low, high, height - bottom, top}};
 }
 
 // The frame, the grid with the decades, the steps, and the axis names.
@@ -118,33 +168,50 @@ std::string svg_axes(const frame& f)
         s += "<text x=\"" + number(left - 8) + "\" y=\"" + number(y(v) + 4) + "\" text-anchor=\"end\">" +
              std::to_string(static_cast<long>(v)) + "</text>\n";
     }
-    if (f.steps > 1) {
+    const auto k_tick = [&](double v, bool labelled) {
+        s += "<line x1=\"" + number(x(v)) + "\" x2=\"" + number(x(v)) + "\" y1=\"" + number(height - bottom) +
+             "\" y2=\"" + number(height - bottom + (labelled ? 5 : 3)) + "\" stroke=\"#999\"/>\n";
+        if (labelled)
+            s += "<text class=\"k-tick\" x=\"" + number(x(v)) + "\" y=\"" + number(height - bottom + 18) +
+                 "\" text-anchor=\"middle\">" + std::to_string(static_cast<long long>(v)) + "</text>\n";
+    };
+    if (f.log) {
+        // Every decade labelled; between them 2 and 5 labelled too while
+        // there are few decades, and the other whole multiples marked.
+        const bool few = std::log10(f.k_to) < 4;
+        for (double decade = 1; decade <= f.k_to + 1e-9; decade *= 10)
+            for (int m = 1; m <= 9 && m * decade <= f.k_to + 1e-9; ++m)
+                k_tick(m * decade, m == 1 || (few && (m == 2 || m == 5)));
+    } else if (f.steps > 1) {
         // Whole steps only; the first tick is step 1 when the ticks are
         // that dense, else the first multiple of the tick step.
         const double k_step = std::max(1.0, tick_step(f.k_to - x.from));
-        for (double v = k_step > 1 ? k_step : 1; v <= f.k_to + 1e-9; v += k_step) {
-            s += "<line x1=\"" + number(x(v)) + "\" x2=\"" + number(x(v)) + "\" y1=\"" + number(height - bottom) +
-                 "\" y2=\"" + number(height - bottom + 5) + "\" stroke=\"#999\"/>\n";
-            s += "<text x=\"" + number(x(v)) + "\" y=\"" + number(height - bottom + 18) +
-                 "\" text-anchor=\"middle\">" + std::to_string(static_cast<long>(v)) + "</text>\n";
-        }
+        for (double v = k_step > 1 ? k_step : 1; v <= f.k_to + 1e-9; v += k_step) k_tick(v, true);
+    } else if (f.steps == 1) {
+        k_tick(1, true);
     }
     s += "<text x=\"" + number((left + width - right) / 2) + "\" y=\"" + number(height - 14) +
-         "\" text-anchor=\"middle\">k (orbit step)</text>\n";
+         "\" text-anchor=\"middle\">" + (f.log ? "k (orbit step, logarithmic)" : "k (orbit step)") + "</text>\n";
     s += "<text transform=\"translate(22 " + number((top + height - bottom) / 2) +
          ") rotate(-90)\" text-anchor=\"middle\">log10 |z_k|</text>\n";
     s += "</g>\n";
     return s;
 }
 
-// The orbit: one point per run, or its lowest and highest point.
+// The orbit: one point per run, or its lowest and highest point; an orbit
+// of one point is a dot.
 std::string svg_orbit(const orbit_trace* orbit, const frame& f)
 {
     if (!orbit || orbit->runs().empty()) return "";
+    const std::vector<orbit_trace::run>& runs = f.runs(*orbit);
+    if (runs.size() == 1) {
+        return "<circle class=\"orbit\" cx=\"" + number(f.x(runs[0].first)) + "\" cy=\"" +
+               number(f.y_of(runs[0].low)) + "\" r=\"3\" fill=\"#1f5fbf\"/>\n";
+    }
     std::string s = "<polyline class=\"orbit\" fill=\"none\" stroke=\"#1f5fbf\" stroke-width=\"1\" points=\"";
     bool first = true;
-    for (const auto& r : orbit->runs()) {
-        const double px = f.x(0.5 * (r.first + r.last));
+    for (const auto& r : runs) {
+        const double px = f.log ? f.x(std::sqrt(static_cast<double>(r.first) * r.last)) : f.x(0.5 * (r.first + r.last));
         for (double v : r.low == r.high ? std::vector<double>{r.low} : std::vector<double>{r.high, r.low}) {
             s += (first ? "" : " ") + number(px) + "," + number(f.y_of(v));
             first = false;
@@ -153,12 +220,35 @@ std::string svg_orbit(const orbit_trace* orbit, const frame& f)
     return s + "\"/>\n";
 }
 
+// The step where the orbit escaped: a ring around its point, a dotted line
+// and the step written beside it.
+std::string svg_escape(std::int32_t k, const orbit_trace* orbit, const frame& f)
+{
+    if (k <= 0 || !orbit || orbit->steps() != k) return "";
+    const double px = f.x(k), py = f.y_of(orbit->last_value());
+    const bool right_half = px > 0.5 * (left + width - right);
+    std::string s = "<g class=\"escape\" data-k=\"" + std::to_string(k) + "\">";
+    s += "<line x1=\"" + number(px) + "\" x2=\"" + number(px) + "\" y1=\"" + number(top) + "\" y2=\"" +
+         number(height - bottom) + "\" stroke=\"#222\" stroke-dasharray=\"1 3\"/>";
+    s += "<circle cx=\"" + number(px) + "\" cy=\"" + number(py) +
+         "\" r=\"7\" fill=\"none\" stroke=\"#222\" stroke-width=\"2\"/>";
+    s += "<text x=\"" + number(right_half ? px - 6 : px + 6) + "\" y=\"" + number(top + 16) + "\" text-anchor=\"" +
+         (right_half ? "end" : "start") + "\" fill=\"#222\">escaped at k = " + std::to_string(k) + "</text></g>\n";
+    return s;
+}
+
 // Components: a dashed line at k = q, and the period above the frame.  The
 // periods of a long orbit crowd at its start, so the labels go in two rows,
 // alternately, each row spread out from left to right and pulled back from
 // the right edge, with a leader line down to the step.
-std::string svg_labels(std::vector<std::int32_t> periods, const frame& f)
+std::string svg_labels(const std::vector<plot_component>& components, const frame& f)
 {
+    std::vector<std::int32_t> periods;
+    std::vector<std::int32_t> holding;
+    for (const plot_component& c : components) {
+        periods.push_back(c.period);
+        if (c.holds_start) holding.push_back(c.period);
+    }
     std::sort(periods.begin(), periods.end());
     periods.erase(std::unique(periods.begin(), periods.end()), periods.end());
     const int rows = periods.size() > 1 ? 2 : 1;
@@ -184,13 +274,18 @@ std::string svg_labels(std::vector<std::int32_t> periods, const frame& f)
         const std::string label = std::to_string(periods[i]);
         const double label_y = top - 30 + 16 * static_cast<double>(i % static_cast<std::size_t>(rows)) -
                                (rows == 2 ? 8 : 0);
-        s += "<g class=\"component\" data-period=\"" + label + "\">";
-        s += "<polyline fill=\"none\" stroke=\"#2a8a2a\" points=\"" + number(at[i]) + "," + number(label_y + 3) +
-             " " + number(px) + "," + number(top) + "\"/>";
+        // The component that holds c: a solid line, in its own colour.
+        const bool holds = std::find(holding.begin(), holding.end(), periods[i]) != holding.end();
+        const char* line = holds ? "#b0127a" : "#2a8a2a";
+        const char* text = holds ? "#b0127a" : "#1d6b1d";
+        s += std::string("<g class=\"component") + (holds ? " holds-start" : "") + "\" data-period=\"" + label + "\">";
+        s += "<polyline fill=\"none\" stroke=\"" + std::string(line) + "\" points=\"" + number(at[i]) + "," +
+             number(label_y + 3) + " " + number(px) + "," + number(top) + "\"/>";
         s += "<line x1=\"" + number(px) + "\" x2=\"" + number(px) + "\" y1=\"" + number(top) + "\" y2=\"" +
-             number(height - bottom) + "\" stroke=\"#2a8a2a\" stroke-dasharray=\"4 3\"/>";
-        s += "<text x=\"" + number(at[i]) + "\" y=\"" + number(label_y) +
-             "\" text-anchor=\"middle\" fill=\"#1d6b1d\" font-weight=\"bold\">" + label + "</text></g>\n";
+             number(height - bottom) + "\" stroke=\"" + line + "\"" +
+             (holds ? " stroke-width=\"2\"" : " stroke-dasharray=\"4 3\"") + "/>";
+        s += "<text x=\"" + number(at[i]) + "\" y=\"" + number(label_y) + "\" text-anchor=\"middle\" fill=\"" + text +
+             "\" font-weight=\"bold\">" + label + "</text></g>\n";
     }
     return s;
 }
@@ -223,13 +318,17 @@ std::string svg_text(const plot_input& in)
     s += "<rect width=\"960\" height=\"480\" fill=\"white\"/>\n";
     s += "<text x=\"" + number(width / 2) + "\" y=\"24\" text-anchor=\"middle\" font-size=\"15\">log10 |z_k| "
          "of the orbit of 0 at c = " + in.title + "</text>\n";
+    const bool holding = std::any_of(in.components.begin(), in.components.end(),
+                                     [](const plot_component& c) { return c.holds_start; });
     s += "<text x=\"" + number(width / 2) + "\" y=\"42\" text-anchor=\"middle\" fill=\"#555\">red dots: "
-         "partials (candidate periods); dashed lines: components found, labelled with their period" +
+         "partials (candidate periods); lines: components found, labelled with their period" +
+         std::string(holding ? " (solid purple: the one that holds c)" : "") +
          std::string(f.zero ? "; z_k = 0 on the bottom edge" : "") + "</text>\n";
     s += svg_axes(f);
     s += svg_orbit(in.orbit, f);
-    s += svg_labels(in.periods, f);
+    s += svg_labels(in.components, f);
     s += svg_partials(in.partials, f);
+    s += svg_escape(in.escape_step, in.orbit, f);
     s += "</svg>\n";
     return s;
 }

@@ -66,7 +66,7 @@ public:
 
     const std::vector<component>& components() const { return inner_.components(); }
     template <class C>
-    bool walked(std::int32_t k, const C& z, bool partial)
+    walk_verdict walked(std::int32_t k, const C& z, bool partial)
     {
         return inner_.walked(k, z, partial);
     }
@@ -116,12 +116,35 @@ search_options options_of(const find_location& where, const find_settings& setti
     return o;
 }
 
-// The rows and places of components of the search at any depth, lowest
-// period first.
+// The radius of a search by radius, in T, and as read; 0 when there is none.
 template <class T>
-void take_components(find_report& report, std::vector<deep_component<T>> found)
+T radius_of(const find_settings& settings, find_report& report)
 {
+    if (settings.radius_word.empty()) return T(0.0L);
+    mpfr_t r;
+    mpfr_init2(r, 64);
+    mpfr_set_str(r, settings.radius_word.c_str(), 10, MPFR_RNDU);
+    const T radius = low_from_mpfr<T>(r);
+    report.end.radius = read_text(r, settings.radius_word);
+    mpfr_clear(r);
+    return radius;
+}
+
+// The rows and places of components of the search at any depth, lowest
+// period first; by radius, only the component in the disc, with the notes
+// of those whose nuclei lay outside it.
+template <class T, class Evaluator>
+void take_components(find_report& report, const Evaluator& evaluator, const T& radius)
+{
+    std::vector<deep_component<T>> found = evaluator.components();
     sort_by_period(found);
+    if (radius > T(0.0L)) {
+        std::vector<deep_component<T>> in_disc;
+        for (auto& d : found)
+            if (d.found.distance < radius) in_disc.push_back(std::move(d));
+        found = std::move(in_disc);
+        report.end.notes.insert(report.end.notes.end(), evaluator.notes().begin(), evaluator.notes().end());
+    }
     for (const auto& d : found) {
         report.rows.push_back(row_of(d));
         found_place place;
@@ -130,8 +153,16 @@ void take_components(find_report& report, std::vector<deep_component<T>> found)
         place.offset_im = offset_part(d.found.center.im);
         place.log2_size = static_cast<long double>(log2_magnitude(abs(d.found.size)));
         place.contains_start = d.found.contains_start;
-        report.places.push_back(place);
-        if (d.found.contains_start && report.end.end == search_end::inside) report.end.inside_period = d.found.period;
+        place.center = d.center;
+        place.bits = d.bits;
+        place.size_re = floatexp(d.found.size.re);
+        place.size_im = floatexp(d.found.size.im);
+        place.cardioid = d.found.cardioid;
+        place.domain_bounded = d.found.domain_bounded;
+        place.domain_radius = floatexp(d.found.domain_radius);
+        report.places.push_back(std::move(place));
+        const bool ends = radius > T(0.0L) || d.found.contains_start;
+        if (ends && report.end.end == search_end::inside) report.end.inside_period = d.found.period;
     }
 }
 
@@ -148,11 +179,14 @@ find_report run_deep(const find_location& where, const find_settings& settings, 
     mpfr_set_str(c.im().raw(), where.imag_word.c_str(), 10, MPFR_RNDN);
     report.end.c_re = read_text(c.re().get_mpfr(), where.real_word);
     report.end.c_im = read_text(c.im().get_mpfr(), where.imag_word);
+    report.c = c;
 
     deep_search_options options;
     options.start_bits = bits;
     options.forced_bits = settings.forced_bits;
     deep_evaluator<T> evaluator(c, options);
+    const T radius = radius_of<T>(settings, report);
+    evaluator.set_radius(radius);
     auto tell = [&](const deep_component<T>& d) {
         if (found) found(row_of(d));
     };
@@ -161,7 +195,7 @@ find_report run_deep(const find_location& where, const find_settings& settings, 
               component_search<big_edition, decltype(announcer)>(c, announcer, options_of(where, settings), listener)
                   .run(),
               settings, where);
-    take_components(report, evaluator.components());
+    take_components(report, evaluator, radius);
     if (report.rows.empty())
         report.none_reason = none_found_reason(report.candidates, report.end.end, report.end.last_step,
                                                low_edition<T>::newton_steps);
@@ -180,8 +214,11 @@ find_report run_kit(const find_location& where, const find_settings& settings, s
                       mp_edition::word_to_real(where.imag_word.c_str()));
     report.end.c_re = read_text(c.re().get_mpfr(), where.real_word);
     report.end.c_im = read_text(c.im().get_mpfr(), where.imag_word);
+    report.c = deep_search_detail::big_of(c);
 
     kit_evaluator<mp_edition, T> evaluator(c, deep_search_options{});
+    const T radius = radius_of<T>(settings, report);
+    evaluator.set_radius(radius);
     auto tell = [&](const deep_component<T>& d) {
         if (found) found(row_of(d));
     };
@@ -190,11 +227,18 @@ find_report run_kit(const find_location& where, const find_settings& settings, s
               component_search<mp_edition, decltype(announcer)>(c, announcer, options_of(where, settings), listener)
                   .run(),
               settings, where);
-    take_components(report, evaluator.components());
+    take_components(report, evaluator, radius);
     if (report.rows.empty())
         report.none_reason = none_found_reason(report.candidates, report.end.end, report.end.last_step,
                                                mp_edition::newton_steps);
     return report;
+}
+
+// A value of the long-double edition in full precision, exactly.
+bigcomplex big_of(const ldcomplex& z)
+{
+    bigreal_precision at(ld_edition::precision_bits);
+    return bigcomplex(bigreal(real(z)), bigreal(imag(z)));
 }
 
 // The long-double edition knows the limit of its precision: a component
@@ -213,6 +257,7 @@ find_report run_ld(const find_location& where, const find_settings& settings, se
     const ldcomplex c(E::word_to_real(where.real_word.c_str()), E::word_to_real(where.imag_word.c_str()));
     report.end.c_re = read_text(real(c), where.real_word);
     report.end.c_im = read_text(imag(c), where.imag_word);
+    report.c = big_of(c);
     const long double scale = std::max(1.0L, abs(c));
     const auto beyond = [&](const found_component<E>& f) { return abs(f.size) < ld_resolution * scale; };
 
@@ -242,10 +287,17 @@ find_report run_ld(const find_location& where, const find_settings& settings, se
         place.offset_im = imag(f.center) - imag(c);
         place.log2_size = std::log2(abs(f.size));
         place.contains_start = f.contains_start;
-        report.places.push_back(place);
+        place.center = big_of(f.center);
+        place.bits = E::precision_bits;
+        place.size_re = floatexp(real(f.size));
+        place.size_im = floatexp(imag(f.size));
+        place.cardioid = f.cardioid;
+        place.domain_bounded = f.domain_bounded;
+        place.domain_radius = floatexp(f.domain_radius);
+        report.places.push_back(std::move(place));
         if (f.contains_start && report.end.end == search_end::inside) report.end.inside_period = f.period;
     }
-    report.end.note = too_small;
+    if (!too_small.empty()) report.end.notes.push_back(too_small);
     if (report.rows.empty()) {
         report.none_reason = !too_small.empty()
                                  ? "no component found: " + too_small
@@ -264,11 +316,22 @@ long start_bits_of(const std::string& real_word, const std::string& imag_word)
     return std::max<long>(mp_edition::precision_bits, bits);
 }
 
-find_report run_find_location(const find_location& where, const find_settings& settings,
-                              search_listener* listener, const std::function<void(const component_row&)>& found)
+namespace {
+
+find_report run_at_precision(const find_location& where, const find_settings& settings, search_listener* listener,
+                             const std::function<void(const component_row&)>& found)
 {
     if (settings.ld) return run_ld(where, settings, listener, found);
-    const long bits = settings.forced_bits > 0 ? settings.forced_bits : start_bits_of(where.real_word, where.imag_word);
+    long bits = settings.forced_bits > 0 ? settings.forced_bits : start_bits_of(where.real_word, where.imag_word);
+    if (settings.forced_bits == 0 && !settings.radius_word.empty()) {
+        // A view of radius R asks for about 64 bits below R.
+        mpfr_t r;
+        mpfr_init2(r, 64);
+        mpfr_set_str(r, settings.radius_word.c_str(), 10, MPFR_RNDN);
+        const long below = mpfr_zero_p(r) ? 0 : -static_cast<long>(mpfr_get_exp(r));
+        mpfr_clear(r);
+        bits = std::max(bits, below + 72);
+    }
     if (settings.forced_bits == 0 && bits <= mp_edition::precision_bits)
         return run_kit(where, settings, listener, found);
     // double carries the offsets and derivatives of components down to about
@@ -279,4 +342,20 @@ find_report run_find_location(const find_location& where, const find_settings& s
     if (bits <= 460) return run_deep<double>(where, settings, bits, listener, found);
     if (bits <= 6000) return run_deep<long double>(where, settings, bits, listener, found);
     return run_deep<floatexp>(where, settings, bits, listener, found);
+}
+
+}  // namespace
+
+find_report run_find_location(const find_location& where, const find_settings& settings,
+                              search_listener* listener, const std::function<void(const component_row&)>& found)
+{
+    find_report report = run_at_precision(where, settings, listener, found);
+    report.end.found = !report.rows.empty();
+    if (!report.end.found) {
+        const std::string said = "no component found: ";
+        report.end.none_reason = report.none_reason.compare(0, said.size(), said) == 0
+                                     ? report.none_reason.substr(said.size())
+                                     : report.none_reason;
+    }
+    return report;
 }

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "bigreal.h"
 #include "find_output.h"
+#include "floatexp.h"
 #include "search.h"
 
 struct find_location {
@@ -25,14 +27,23 @@ struct find_settings {
     std::int32_t max_period = default_max_period;
     int max_candidates = default_max_candidates;
     long forced_bits = 0;         // --precision: positive forces the working precision
+    std::string radius_word;      // --radius: the lowest period of a nucleus within it, when given
 };
 
-// A component of the picture: where it lies against the start point.
+// A component of the pictures: where it lies against the start point, and
+// what the view of the plane needs to frame it, draw it and take its
+// nucleus as the reference of the pixels' orbits.
 struct found_place {
     std::int32_t period = 0;
     long double offset_re = 0, offset_im = 0;  // center - c, where it fits a long double
     long double log2_size = 0;                 // log2 |size|
     bool contains_start = false;
+    bigcomplex center;                         // the nucleus, at `bits`
+    long bits = 0;                             // the precision it was solved at
+    floatexp size_re, size_im;                 // the size estimate (c = center + size m)
+    bool cardioid = false;
+    bool domain_bounded = false;
+    floatexp domain_radius;                    // when bounded
 };
 
 struct find_report {
@@ -42,6 +53,7 @@ struct find_report {
     std::vector<partial_point> partials;
     run_end end;
     long start_bits = 0;              // the precision the start point was read at
+    bigcomplex c;                     // the start point as read, at start_bits
     std::string none_reason;          // why nothing was found, when rows is empty
 };
 

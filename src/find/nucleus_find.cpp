@@ -4,7 +4,6 @@
 #include <mpfr.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,12 +18,14 @@
 #include <vector>
 
 #include "exit_status.h"
+#include "file_output.h"
 #include "find_options.h"
 #include "find_output.h"
 #include "find_plot.h"
 #include "find_batch.h"
 #include "find_progress.h"
 #include "find_run.h"
+#include "find_view.h"
 #include "fp_traps.h"
 #include "ld_edition.h"
 #include "mp_edition.h"
@@ -73,92 +74,11 @@ private:
     progress_line* progress_;
 };
 
-[[noreturn]] void fail_plot(const std::string& path, int error)
+int fail_io(const std::string& message)
 {
-    std::fprintf(stderr, "%s: cannot write '%s': %s\n", program_name(), path.c_str(), std::strerror(error));
-    std::_Exit(exit_usage_or_io);
+    std::fprintf(stderr, "%s: %s\n", program_name(), message.c_str());
+    return exit_usage_or_io;
 }
-
-// The picture goes to a temporary file beside its target, renamed over it
-// when complete, so an existing picture is never truncated by a run that
-// fails or is stopped.  The temporary file is made before the search, so
-// that a place that cannot be written ends the run before the work.  A
-// target that is no regular file (a device such as /dev/stdout, a FIFO) is
-// written in place: a rename would put a file where it stands.  A symbolic
-// link is followed, and the file it names replaced.
-class plot_file {
-public:
-    explicit plot_file(const std::string& path) : path_(path)
-    {
-        struct stat st;
-        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            errno = 0;
-            file_ = std::fopen(path.c_str(), "w");
-            if (!file_) fail_plot(path_, errno != 0 ? errno : EIO);
-            return;
-        }
-        target_ = path;
-        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-            char* resolved = ::realpath(path.c_str(), nullptr);
-            if (resolved) {
-                target_ = resolved;
-                std::free(resolved);
-            }
-        }
-        temp_ = target_ + ".XXXXXX";
-        errno = 0;
-        const int fd = ::mkstemp(temp_.data());
-        if (fd < 0) fail_plot(path_, errno != 0 ? errno : EIO);
-        // mkstemp makes the file for its owner alone; a picture is as
-        // readable as any file the user makes.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-        file_ = ::fdopen(fd, "w");
-        if (!file_) {
-            const int e = errno;
-            ::close(fd);
-            ::unlink(temp_.c_str());
-            fail_plot(path_, e != 0 ? e : EIO);
-        }
-    }
-    plot_file(const plot_file&) = delete;
-    plot_file& operator=(const plot_file&) = delete;
-    ~plot_file()
-    {
-        if (file_) {
-            std::fclose(file_);
-            if (!temp_.empty()) ::unlink(temp_.c_str());
-        }
-    }
-    void write(const std::string& text)
-    {
-        errno = 0;
-        const bool written = std::fwrite(text.data(), 1, text.size(), file_) == text.size();
-        const int write_error = errno;
-        errno = 0;
-        const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
-        const int flush_error = errno;
-        errno = 0;
-        const bool closed = std::fclose(file_) == 0;
-        const int close_error = errno;
-        file_ = nullptr;
-        errno = 0;
-        bool done = written && flushed && closed;
-        if (done && !temp_.empty()) done = ::rename(temp_.c_str(), target_.c_str()) == 0;
-        if (!done) {
-            const int e = write_error ? write_error : flush_error ? flush_error : close_error ? close_error : errno;
-            if (!temp_.empty()) ::unlink(temp_.c_str());
-            fail_plot(path_, e != 0 ? e : EIO);
-        }
-    }
-
-private:
-    std::string path_;
-    std::string target_;  // the file replaced (empty when written in place)
-    std::string temp_;
-    std::FILE* file_ = nullptr;
-};
 
 void write_out(const std::string& text)
 {
@@ -168,11 +88,21 @@ void write_out(const std::string& text)
 
 int run(const find_command& command)
 {
-    std::unique_ptr<plot_file> plot;
+    // The picture's file is made before the search, so that a place that
+    // cannot be written ends the run before the work (file_output.h).
+    std::unique_ptr<whole_file> plot;
     std::unique_ptr<orbit_trace> trace;
     if (!command.plot_path.empty()) {
-        plot = std::make_unique<plot_file>(command.plot_path);
+        plot = std::make_unique<whole_file>();
+        const std::string error = plot->open(command.plot_path);
+        if (!error.empty()) return fail_io(error);
         trace = std::make_unique<orbit_trace>();
+    }
+    std::unique_ptr<whole_file> view;
+    if (!command.view_path.empty()) {
+        view = std::make_unique<whole_file>();
+        const std::string error = view->open(command.view_path);
+        if (!error.empty()) return fail_io(error);
     }
     std::unique_ptr<progress_line> progress;
     if (::isatty(STDERR_FILENO)) progress = std::make_unique<progress_line>(STDERR_FILENO);
@@ -187,6 +117,7 @@ int run(const find_command& command)
     settings.max_period = command.max_period;
     settings.max_candidates = command.max_candidates;
     settings.forced_bits = command.precision_bits;
+    settings.radius_word = command.radius_word;
 
     // With --json each component is written, and flushed, as soon as it is
     // confirmed: a long run that is stopped keeps what it found.
@@ -204,11 +135,13 @@ int run(const find_command& command)
         plot_input picture;
         picture.title = report.end.c_re + (report.end.c_im[0] == '-' ? " - " + report.end.c_im.substr(1)
                                                                       : " + " + report.end.c_im) +
-                        " i";
+                        "i";
         picture.orbit = trace.get();
         picture.partials = report.partials;
-        for (const auto& row : report.rows) picture.periods.push_back(std::stoi(row.period));
-        plot->write(svg_text(picture));
+        for (const auto& row : report.rows) picture.components.push_back({std::stoi(row.period), row.contains_start});
+        if (report.end.end == search_end::escaped) picture.escape_step = report.end.last_step;
+        const std::string error = plot->commit(svg_text(picture));
+        if (!error.empty()) return fail_io(error);
     }
 
     std::string out;
@@ -217,7 +150,30 @@ int run(const find_command& command)
     if (report.rows.empty() && report.end.end != search_end::interrupted)
         std::fprintf(stderr, "%s: %s\n", program_name(), report.none_reason.c_str());
     write_out(out);
-    if (report.end.end == search_end::interrupted) return finish_output(128 + static_cast<int>(stop_signal));
+    // The view comes after the table, which it may take a while to draw.
+    // After a search that a signal stopped it is drawn all the same, of
+    // what was found, and a further signal stops the drawing; a stopped
+    // drawing leaves any old picture as it was.
+    const bool stopped = report.end.end == search_end::interrupted;
+    const int search_signal = stopped ? static_cast<int>(stop_signal) : 0;
+    if (view) {
+        if (stopped) {
+            stop_signal = 0;
+            catch_stop_signals();
+        }
+        find_view_settings drawing;
+        drawing.width = command.view_width;
+        drawing.height = command.view_height;
+        drawing.stop = [] { return stop_signal != 0; };
+        std::string error;
+        try {
+            error = write_find_view(*view, report, drawing);
+        } catch (const view_stopped&) {
+            return finish_output(128 + static_cast<int>(stop_signal));
+        }
+        if (!error.empty()) return finish_output(fail_io(error));
+    }
+    if (stopped) return finish_output(128 + search_signal);
     return finish_output(report.rows.empty() ? exit_none_found : exit_success);
 }
 
@@ -272,6 +228,7 @@ int run_batch_command(const find_command& command)
     settings.find.max_period = command.max_period;
     settings.find.max_candidates = command.max_candidates;
     settings.find.forced_bits = command.precision_bits;
+    settings.find.radius_word = command.radius_word;
     settings.default_period = command.period;
     settings.jobs = command.jobs > 0 ? command.jobs : cores_available();
     settings.numbered = command.numbered;

@@ -104,25 +104,56 @@ public:
     void clear_exhausted() { exhausted_ = false; }
 
     // Keeps step k of the walk, z_k in any full-precision edition made at
-    // `bits`, and says whether the orbit is still known that far.  The
-    // error of the walk's z_k is bounded as e_{k+1} = 2|z_k| e_k + 2^-bits
-    // (|z_k|^2 + |c|): the rounding of c and of each step, grown as the
-    // orbit spreads them.  Where it reaches a sixteenth absolutely, or a
-    // partial comes nearer to 0 than the bound (the walk then says nothing
-    // of how near the orbit comes) while the bound is above the rounding of
-    // a few steps, the orbit walked is no longer the one of c.
+    // `bits`, and says what the step is to the search.  The error of the
+    // walk's z_k is bounded as e_{k+1} = 2|z_k| e_k + 2^-bits (|z_k|^2 +
+    // |c|): the rounding of c and of each step, grown as the orbit spreads
+    // them.  Where it reaches a sixteenth absolutely, or a candidate comes
+    // nearer to 0 than the bound (the walk then says nothing of how near the
+    // orbit comes) while the bound is above the rounding of a few steps, the
+    // orbit walked is no longer the one of c, and the walk stops.
+    //
+    // The candidates are the partials; with a radius R they are the steps
+    // at which the ball that holds z_k of every c' within R of c holds 0
+    // (the ball method: its radius r_1 = R, r_{k+1} = (2|z_k| + r_k) r_k +
+    // R, a little more for the roundings), the periods a nucleus in the
+    // disc may have, lowest first.
     template <class C>
-    bool walked(std::int32_t k, const C& z, bool partial, long bits)
+    walk_verdict walked(std::int32_t k, const C& z, bool partial, long bits)
     {
+        const lowcomplex<T> low = to_low<T>(z);
         if (reference_.size() == static_cast<std::size_t>(k) && reference_.size() < options_.reference_cap)
-            reference_.push_back(to_low<T>(z));
-        const long double size = as_long_double(magnitude(to_low<T>(z)));
-        const long double unit = std::ldexp(1.0L, static_cast<int>(-bits));
+            reference_.push_back(low);
+        const T size = abs(low);
+        const T unit = scaled(T(1.0L), static_cast<int>(-bits));
         if (k == 1) c_size_ = size;
-        walk_error_ = 2 * last_size_ * walk_error_ + unit * (size * size + c_size_) * 2;
+        walk_error_ = T(2.0L) * last_size_ * walk_error_ + unit * (size * size + c_size_) * T(2.0L);
+        bool candidate = partial;
+        if (radius_ > T(0.0L)) {
+            ball_ = k == 1 ? radius_ : (T(2.0L) * last_size_ + ball_) * ball_ + radius_;
+            ball_ = ball_ * T(1.0L + 0x1p-40L);
+            candidate = !(size > ball_);
+        }
         last_size_ = size;
-        return walk_error_ < 0.0625L && (!partial || walk_error_ < size || walk_error_ < unit * 0x1p16L);
+        const bool known = walk_error_ < T(0.0625L) &&
+                           (!candidate || walk_error_ < size || walk_error_ < scaled(unit, 16));
+        if (!known) return walk_verdict::stop;
+        return candidate ? walk_verdict::candidate : walk_verdict::go_on;
     }
+
+    // Candidates from the ball of radius R around c (0: the partials), and
+    // a search that ends at the first component found whose center lies
+    // within R of c.
+    void set_radius(const T& r) { radius_ = r; }
+    bool by_radius() const { return radius_ > T(0.0L); }
+    // After a new component at `distance` from c: whether it ends a search
+    // by radius (its center lies in the disc), with a note if not.
+    bool in_disc(std::int32_t period, const T& distance)
+    {
+        if (distance < radius_) return true;
+        notes_.push_back("period " + std::to_string(period) + ": the nucleus found lies outside the disc");
+        return false;
+    }
+    const std::vector<std::string>& notes() const { return notes_; }
 
     // Makes the reference reach step p (a given period without a walk, or
     // a candidate beyond the walk's cap).
@@ -196,7 +227,9 @@ private:
     deep_search_options options_;
     reference_orbit<T> reference_;
     bool exhausted_ = false;
-    long double walk_error_ = 0, last_size_ = 0, c_size_ = 0;
+    T walk_error_{0.0L}, last_size_{0.0L}, c_size_{0.0L};
+    T radius_{0.0L}, ball_{0.0L};
+    std::vector<std::string> notes_;
     low_evaluator<T> low_;
 };
 
@@ -219,10 +252,12 @@ public:
     const std::vector<component>& components() const { return components_; }
     std::vector<component>& components() { return components_; }
 
-    bool walked(std::int32_t k, const kit_complex& z, bool partial)
+    walk_verdict walked(std::int32_t k, const kit_complex& z, bool partial)
     {
         return shared_.walked(k, z, partial, K::precision_bits);
     }
+    void set_radius(const T& r) { shared_.set_radius(r); }
+    const std::vector<std::string>& notes() const { return shared_.notes(); }
     // The kit's solve of a given period starts from c itself; the orbit of c
     // is only made if the deep solve is needed.
     template <class Progress>
@@ -246,16 +281,14 @@ public:
                 out.kit = true;
                 out.kit_text_re = K::center_text(real(f.center));
                 out.kit_text_im = K::center_text(imag(f.center));
-                components_.push_back(std::move(out));
-                return inside;
+                return accept(std::move(out), inside);
             }
             // The kit found it, but cannot give its center every digit.
             if (!shared_.solve_deep(out.found, record, out, progress)) {
                 kit_.components().pop_back();
                 return false;
             }
-            components_.push_back(std::move(out));
-            return inside;
+            return accept(std::move(out), inside);
         }
         if (record.outcome != candidate_outcome::precision_limit) return false;
         // The kit's precision cannot get to this nucleus: along perturbed
@@ -276,11 +309,20 @@ public:
             low.components().pop_back();
             return false;
         }
-        components_.push_back(std::move(out));
-        return low_inside;
+        return accept(std::move(out), low_inside);
     }
 
 private:
+    // A new component; whether the search ends with it: c lies inside, or,
+    // by radius, its center lies in the disc.
+    bool accept(component out, bool inside)
+    {
+        const std::int32_t q = out.found.period;
+        const T distance = out.found.distance;
+        components_.push_back(std::move(out));
+        return shared_.by_radius() ? shared_.in_disc(q, distance) : inside;
+    }
+
     // A component of the kit in the low type, its center as the offset
     // from c.
     found_component<low_edition<T>> low_of(const found_component<K>& f) const
@@ -320,11 +362,13 @@ public:
     std::vector<component>& components() { return components_; }
 
     template <class C>
-    bool walked(std::int32_t k, const C& z, bool partial)
+    walk_verdict walked(std::int32_t k, const C& z, bool partial)
     {
         return shared_.walked(k, z, partial, shared_.options().forced_bits > 0 ? shared_.options().forced_bits
                                                                                 : shared_.options().start_bits);
     }
+    void set_radius(const T& r) { shared_.set_radius(r); }
+    const std::vector<std::string>& notes() const { return shared_.notes(); }
     // Given a period, the orbit of c is made for it (the first round of
     // its deep solve).
     template <class Progress>
@@ -347,8 +391,10 @@ public:
             low.components().pop_back();
             return false;
         }
+        const std::int32_t q = out.found.period;
+        const T distance = out.found.distance;
         components_.push_back(std::move(out));
-        return inside;
+        return shared_.by_radius() ? shared_.in_disc(q, distance) : inside;
     }
 
 private:

@@ -100,6 +100,9 @@ enum class search_end {
     orbit_precision,  // the walk's precision no longer determines the orbit
 };
 
+// What a step of the walk is to the search (component_search).
+enum class walk_verdict { go_on, candidate, stop };
+
 // Thrown by a listener's progress (or orbit_point) to stop the search where
 // it stands: the search ends as search_end::interrupted with what it had
 // found.  The candidate being evaluated is left out.  A listener is called
@@ -366,10 +369,12 @@ private:
 //   evaluate(record, progress)  the candidate record.period, true when c lies
 //                            inside the new component;
 //   walked(k, z, partial)    each step of the walk, z = z_k in W, and whether
-//                            it is a partial; false when the working
+//                            it is a partial; says whether step k is a
+//                            candidate (walk_verdict::candidate: by default
+//                            the partials), or stop when the working
 //                            precision no longer determines the orbit that
-//                            far (the walk then ends there, and a partial at
-//                            that step is not evaluated);
+//                            far (the walk then ends there, and no candidate
+//                            at that step is evaluated);
 //   prepare(p, progress)     before a given period p is evaluated without a
 //                            walk as far as p.
 // A candidate that finds no new component counts against the limit on
@@ -432,9 +437,10 @@ private:
             const std::int32_t k = orbit.step();
             result_.last_step = k;
             state_.step = k;
-            const bool known = evaluator_.walked(k, orbit.z(), kind == orbit_partials<W>::step_kind::partial);
+            const bool partial = kind == orbit_partials<W>::step_kind::partial;
+            const walk_verdict verdict = evaluator_.walked(k, orbit.z(), partial);
             if (record) listener_->orbit_point(k, W::to_long_double(norm(orbit.z())));
-            if (!known) {
+            if (verdict == walk_verdict::stop) {
                 result_.end = search_end::orbit_precision;
                 return;
             }
@@ -443,9 +449,8 @@ private:
                 result_.end = search_end::escaped;
                 return;
             }
-            if (kind != orbit_partials<W>::step_kind::partial) continue;
-            result_.partials.push_back({k, W::to_long_double(norm(orbit.z()))});
-            if (single) continue;
+            if (partial) result_.partials.push_back({k, W::to_long_double(norm(orbit.z()))});
+            if (verdict != walk_verdict::candidate || single) continue;
             if (fruitless_ == options_.max_candidates) {
                 result_.end = search_end::candidate_limit;
                 return;
@@ -493,7 +498,10 @@ template <class E>
 class direct_evaluator : public candidate_evaluator<E> {
 public:
     explicit direct_evaluator(const typename E::complex_type& c) : candidate_evaluator<E>(c, direct_family<E>{}) {}
-    bool walked(std::int32_t, const typename E::complex_type&, bool) { return true; }
+    walk_verdict walked(std::int32_t, const typename E::complex_type&, bool partial)
+    {
+        return partial ? walk_verdict::candidate : walk_verdict::go_on;
+    }
     template <class Progress>
     void prepare(std::int32_t, Progress&&)
     {

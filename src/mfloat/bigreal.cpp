@@ -1,6 +1,10 @@
 #include "bigreal.h"
 
-thread_local mpfr_prec_t bigreal_precision::current_ = 256;
+mpfr_prec_t& bigreal_precision::slot()
+{
+    thread_local mpfr_prec_t current = 256;
+    return current;
+}
 
 namespace {
 

@@ -25,16 +25,21 @@
 // long as the scope lives (scopes nest).
 class bigreal_precision {
 public:
-    explicit bigreal_precision(mpfr_prec_t bits) : saved_(current_) { current_ = bits; }
-    ~bigreal_precision() { current_ = saved_; }
+    explicit bigreal_precision(mpfr_prec_t bits) : saved_(slot()) { slot() = bits; }
+    ~bigreal_precision() { slot() = saved_; }
     bigreal_precision(const bigreal_precision&) = delete;
     bigreal_precision& operator=(const bigreal_precision&) = delete;
 
-    static mpfr_prec_t current() { return current_; }
+    static mpfr_prec_t current() { return slot(); }
 
 private:
+    // The thread's precision, a function-local thread_local of bigreal.cpp
+    // (a thread_local data member named from inline code in other
+    // translation units reaches it through a wrapper that the sanitizers'
+    // builds got wrong).
+    static mpfr_prec_t& slot();
+
     mpfr_prec_t saved_;
-    static thread_local mpfr_prec_t current_;
 };
 
 class bigreal {

@@ -1,14 +1,8 @@
-// The picture as PNG through libpng.  It is written to a new file in the
-// target's directory and renamed over the target only when every byte has
-// reached the disc, so a run that fails or is stopped halfway leaves an
-// existing picture as it was (and at worst a stray ".NAME.*.tmp" beside it).
-// The new file is opened with mode 0666 less the umask, as a plain
-// fopen(path, "w") would have made it.
-#include <fcntl.h>
+// The picture as PNG through libpng, encoded in memory and then written
+// whole (file_output.h): an existing picture is only ever replaced by a
+// complete one.
 #include <png.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -16,14 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "file_output.h"
 #include "png_file.h"
 
 namespace {
 
-// What the libpng callbacks report back: the system's error of a failed
-// write, or libpng's own message.
+// What the libpng callbacks fill: the encoded bytes, or libpng's message.
 struct png_sink {
-    std::FILE* file = nullptr;
+    std::vector<unsigned char> bytes;
     int error = 0;
     char message[160] = "";
 };
@@ -40,11 +34,7 @@ void on_warning(png_structp, png_const_charp) {}
 void on_write(png_structp png, png_bytep data, png_size_t length)
 {
     png_sink* sink = static_cast<png_sink*>(png_get_io_ptr(png));
-    errno = 0;
-    if (std::fwrite(data, 1, length, sink->file) != length) {
-        sink->error = errno != 0 ? errno : EIO;
-        png_error(png, "write failed");
-    }
+    sink->bytes.insert(sink->bytes.end(), data, data + length);
 }
 
 void on_flush(png_structp) {}
@@ -80,54 +70,35 @@ bool encode(png_sink& sink, const rgba_image& image, png_bytep* rows, bool opaqu
     return true;
 }
 
+constexpr const char* no_pixels = "the picture has no pixels";
+
+bool has_pixels(const rgba_image& image)
+{
+    const std::size_t pixels = static_cast<std::size_t>(image.width > 0 ? image.width : 0) *
+                               static_cast<std::size_t>(image.height > 0 ? image.height : 0);
+    return pixels > 0 && image.pixels.size() == pixels * 4;
+}
+
 std::string reason_of(const png_sink& sink)
 {
     if (sink.error != 0) return std::strerror(sink.error);
     return std::string("libpng: ") + sink.message;
 }
 
-// A name for the new file beside the target, not yet taken; -1 with errno
-// set when none can be made.
-int open_beside(const std::string& directory, const std::string& base, std::string& name)
-{
-    static std::atomic<unsigned> counter{0};
-    // A long base name would make the temporary one too long for the directory.
-    const std::string stem = base.substr(0, 200);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = directory + "." + stem + "." + std::to_string(getpid()) + "." + std::to_string(counter++) + ".tmp";
-        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
 }  // namespace
 
 std::string write_png(const std::string& path, const rgba_image& image)
 {
-    auto failure = [&](const std::string& reason) { return "cannot write '" + path + "': " + reason; };
-    const std::size_t pixels = static_cast<std::size_t>(image.width > 0 ? image.width : 0) *
-                               static_cast<std::size_t>(image.height > 0 ? image.height : 0);
-    if (pixels == 0 || image.pixels.size() != pixels * 4) return failure("the picture has no pixels");
-    if (path.empty()) return failure(std::strerror(ENOENT));
-    if (path.back() == '/') return failure(std::strerror(EISDIR));
+    // Not even opened: a FIFO would wait for its reader.
+    if (!has_pixels(image)) return "cannot write '" + path + "': " + no_pixels;
+    whole_file file;
+    const std::string error = file.open(path);
+    return error.empty() ? write_png(file, image) : error;
+}
 
-    const std::size_t slash = path.rfind('/');
-    const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temporary;
-    const int fd = open_beside(directory, base, temporary);
-    if (fd < 0) return failure(std::strerror(errno));
-
-    png_sink sink;
-    sink.file = fdopen(fd, "wb");
-    if (sink.file == nullptr) {
-        const int error = errno;
-        close(fd);
-        unlink(temporary.c_str());
-        return failure(std::strerror(error));
-    }
+std::string write_png(whole_file& file, const rgba_image& image)
+{
+    if (!has_pixels(image)) return file.abandon(no_pixels);
 
     bool opaque = true;
     for (std::size_t i = 3; i < image.pixels.size() && opaque; i += 4) opaque = image.pixels[i] == 255;
@@ -135,18 +106,7 @@ std::string write_png(const std::string& path, const rgba_image& image)
     for (std::size_t y = 0; y < rows.size(); ++y)
         rows[y] = const_cast<png_bytep>(&image.pixels[y * static_cast<std::size_t>(image.width) * 4]);
 
-    std::string error;
-    if (!encode(sink, image, rows.data(), opaque)) error = reason_of(sink);
-    if (error.empty() && std::fflush(sink.file) != 0) error = std::strerror(errno);
-    // On disc before the rename, so that a crash cannot leave an empty
-    // file under the target's name.
-    if (error.empty() && fsync(fileno(sink.file)) != 0 && errno != EINVAL && errno != EROFS)
-        error = std::strerror(errno);
-    if (std::fclose(sink.file) != 0 && error.empty()) error = std::strerror(errno);
-    if (error.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) error = std::strerror(errno);
-    if (!error.empty()) {
-        unlink(temporary.c_str());
-        return failure(error);
-    }
-    return "";
+    png_sink sink;
+    if (!encode(sink, image, rows.data(), opaque)) return file.abandon(reason_of(sink));
+    return file.commit(sink.bytes.data(), sink.bytes.size());
 }

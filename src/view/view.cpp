@@ -20,6 +20,13 @@
 // of 2^k steps from m = 1 + i 2^k (the last one shorter); a pixel at m
 // takes the longest run from there whose radius holds its eps.
 //
+// The cycle test (see orbit()) takes a pixel for interior when its orbit
+// returns to a value it had, to 2^-36 of its size.  An exterior orbit that
+// crawls past a parabolic point (a cusp, the root of a bulb) moves by
+// about its parameter's distance from that point, in the component's own
+// scale, per pass; only a view far finer than 2^-36 of a component's size
+// at such a point would hold pixels that it misjudges.
+//
 // Merged runs round differently from the steps they replace, so at a
 // pixel whose escape step hangs on the last bits of its offset (next to
 // structure finer than the rounding of the orbit) the two may differ, as
@@ -164,6 +171,18 @@ view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t
     // cost more than the runs save.
     std::size_t wait = 0, backoff = 1;
     constexpr std::size_t longest_wait = 4096;
+    // The interior.  At each return to the reference's start (m = 0) the
+    // pixel's z is eps itself.  When it comes back there to a value it had
+    // at an earlier return, to 2^-36 of its size (far above the rounding of
+    // the steps between, far below anything a pixel shows), its orbit has
+    // fallen into an attracting cycle and will not escape.  The value held
+    // is renewed after 1, 2, 4, ... returns, so that a cycle of any number
+    // of returns is met; an interior pixel then costs a few of its cycles
+    // rather than the whole iteration limit.
+    const T close_share = T(0x1p-36);
+    lowcomplex<T> held;
+    bool holding = false;
+    std::uint64_t returns = 0, renew_at = 1;
     while (n < max_iterations) {
         bool jumped = false;
         if (use_table && m != 0 && wait > 0) {
@@ -214,6 +233,12 @@ view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t
         if (m == 0) {
             wait = 0;
             backoff = 1;
+            if (holding && !(magnitude(eps - held) > close_share * magnitude(held))) return {};
+            if (++returns == renew_at) {
+                held = eps;
+                holding = true;
+                renew_at *= 2;
+            }
         }
     }
     return {};
@@ -331,8 +356,13 @@ std::vector<view_escape> view_escapes(const view_scene<T>& scene, view_method me
     // far more than the rest.  Each pixel is computed alone, so the result
     // does not depend on the number of threads.
     std::atomic<int> next_row{0};
+    std::atomic<bool> stopped{false};
     auto work = [&] {
         for (int y; (y = next_row.fetch_add(1)) < scene.height;) {
+            if (stopped.load() || (scene.stop && scene.stop())) {
+                stopped = true;
+                return;
+            }
             for (int x = 0; x < scene.width; ++x) {
                 const lowcomplex<T> d = offset_at(scene, size, x, y);
                 out[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] =
@@ -347,6 +377,7 @@ std::vector<view_escape> view_escapes(const view_scene<T>& scene, view_method me
     for (unsigned i = 1; i < threads; ++i) pool.emplace_back(work);
     work();
     for (std::thread& t : pool) t.join();
+    if (stopped) throw view_stopped{};
     return out;
 }
 

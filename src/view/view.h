@@ -41,7 +41,11 @@
 //     pixels; the pixels are square, the imaginary axis points up.
 //   - the iteration limit: a pixel that has not escaped by then is
 //     interior.  A few hundred times the largest period in view keeps the
-//     boundary of small components crisp.
+//     boundary of small components crisp.  A pixel whose orbit meets a
+//     cycle first (it comes back to the start of the reference at a value
+//     it had there before, to 2^-36 of its size) is interior at once, so
+//     the limit costs only the pixels that are slow to escape or to
+//     converge, near the boundary.
 //   - the nuclei to mark (offset, period, atom-domain radius if bounded) and
 //     the start point.
 //   - how many threads (all cores by default; the result does not depend
@@ -55,6 +59,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -86,7 +91,14 @@ struct view_scene {
     // 3 keeps the dense filaments of a deep view from breaking up into
     // noise, at 9 times the work.  view_escapes takes one sample a pixel.
     int supersample = 1;
+    // Asked before each row, from any of the threads: when it says true,
+    // the picture is given up (view_escapes and render_view throw
+    // view_stopped).  Empty: never.
+    std::function<bool()> stop;
 };
+
+// Thrown when a scene's stop said so.
+struct view_stopped {};
 
 // The reference orbit with its table of merged runs, for offsets d with
 // |d| <= max_offset (larger ones are stepped without the table).
@@ -120,7 +132,8 @@ enum class view_method { merged, stepwise };
 
 // Every pixel's escape, row by row from the top.  Throws
 // std::invalid_argument on a scene without a reference (as above), without
-// pixels, with a half-width that is not positive or a negative limit.
+// pixels, with a half-width that is not positive or a negative limit, and
+// view_stopped when the scene's stop says so.
 template <class T>
 std::vector<view_escape> view_escapes(const view_scene<T>& scene, view_method method = view_method::merged);
 

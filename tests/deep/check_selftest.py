@@ -49,8 +49,14 @@ def component(q, contains):
 inside = row["inside"] == "yes"
 if fault == "inside":
     inside = not inside
+radius = [w for w in words if w.startswith("--radius=")]
 lines = []
-if period is None:
+if radius:
+    # the search by radius: the component in the disc, and the end
+    lines.append(component(p, inside))
+    lines.append({"end": "in_disc", "disc_period": p + 1 if fault == "wrong_period" else p,
+                  "radius": radius[0].split("=", 1)[1]})
+elif period is None:
     # a component of lower period on the way, as the search lists it
     lines.append({"period": 1, "center_re": "0", "center_im": "0", "contains_start": False, "precision_bits": 176})
     if fault == "wrong_period":

@@ -12,6 +12,13 @@ For each row selected, by name or by label:
       of the D digits right, none more printed (trailing zeros may be
       dropped, and a part below the precision's resolution printed as 0);
 
+  nucleus-find --json --radius=R RE IM   (a start point inside only)
+      with R = 2 |c - center| (twice the row's offset in sizes), the disc
+      holds the component's nucleus and no nucleus of a lower period (the
+      start point lies 0.1 sizes from the center, inside the component,
+      and no other nucleus lies that near): the last object says "in_disc"
+      with "disc_period" P, and the component listed has the digits;
+
   nucleus-find --json RE IM          (the search; --max-period=P beyond 100000)
       a start point inside: exactly one component listed contains it, of
       period P, with the same digits and bits; a start point outside: every
@@ -159,6 +166,20 @@ class Checker:
         search = ["--json"]
         if p > DEFAULT_MAX_PERIOD:
             search.append("--max-period=%d" % p)
+
+        if inside:
+            with localcontext() as ctx:
+                ctx.prec = 30
+                radius = format(2 * Decimal(row["offset"]) * Decimal(row["size"]), ".6e")
+            in_disc, _ = self.run(row, search + ["--radius=" + radius] + start)
+            if in_disc is not None:
+                end = in_disc[-1] if in_disc else {}
+                if end.get("end") != "in_disc" or end.get("disc_period") != p:
+                    self.fail(row, "--radius=%s: the end %s, period %d expected in the disc" % (radius, end, p))
+                elif len(in_disc) != 2 or in_disc[0].get("period") != p:
+                    self.fail(row, "--radius=%s: components %s" % (radius, [o.get("period") for o in in_disc[:-1]]))
+                else:
+                    self.center_ok(row, in_disc[0], "--radius")
         found, search_seconds = self.run(row, search + start, statuses=(0,) if inside else (0, 1))
         if found is not None:
             holding = [o for o in found if o.get("contains_start") is True]

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -52,8 +53,8 @@ protected:
 TEST_F(ProgressLine, ShownAfterASecondRewrittenAndErased)
 {
     progress_line line = make();
-    const search_progress walking{12345, 100000, 7, 0};
-    const search_progress solving{12345, 100000, 8, 2502};
+    const search_progress walking{12345, 100000, 7, 0, {}};
+    const search_progress solving{12345, 100000, 8, 2502, {}};
 
     line.update(walking);
     now_ += 999ms;
@@ -76,7 +77,7 @@ TEST_F(ProgressLine, ShownAfterASecondRewrittenAndErased)
 
     // A shorter text blanks what the longer one leaves.
     now_ += 200ms;
-    line.update({5, 9, 1, 0});
+    line.update({5, 9, 1, 0, {}});
     const std::string third = "nucleus-find: step 5 of 9, 1 candidate";
     EXPECT_EQ(written(), "\r" + third + std::string(second.size() - third.size(), ' ') + "\r" + third);
 
@@ -89,7 +90,7 @@ TEST_F(ProgressLine, ShownAfterASecondRewrittenAndErased)
 // A long solve says where it is, and the line moves while it runs.
 TEST(ProgressText, PhasesOfALongSolve)
 {
-    search_progress s{58950, 100000, 20, 58950};
+    search_progress s{58950, 100000, 20, 58950, {}};
     s.phase = {solve_phase::kind::reference, 2, 12288, 58950, 304};
     EXPECT_EQ(progress_text(s), "nucleus-find: step 58950 of 100000, 20 candidates, solving period 58950: "
                                 "reference orbit 12288 of 58950 at 304 bits, round 2");
@@ -105,9 +106,9 @@ TEST(ProgressText, PhasesOfALongSolve)
 TEST_F(ProgressLine, AQuickSearchLeavesNoTrace)
 {
     progress_line line = make();
-    line.update({1, 100000, 1, 1});
+    line.update({1, 100000, 1, 1, {}});
     now_ += 500ms;
-    line.update({2, 100000, 2, 0});
+    line.update({2, 100000, 2, 0, {}});
     line.erase();
     EXPECT_EQ(written(), "");
 }
@@ -142,6 +143,42 @@ TEST(OrbitTrace, KeepsBoundedRunsOfALongOrbit)
     for (std::int32_t k = 4100; k <= 1 << 20; ++k) trace.add(k, norm_at(k));
     EXPECT_LE(trace.runs().size(), orbit_trace::max_runs);
     EXPECT_EQ(trace.steps(), 1 << 20);
+}
+
+// For a logarithmic k axis: every step its own run while steps are more
+// than 1/1024 of a decade apart (up to k = 444), then runs of at most 1/1024
+// of a decade, each with the lowest and highest value in it, one after the
+// other without a gap; 2^24 steps make fewer than 1024 runs a decade.
+TEST(OrbitTrace, LogRunsSpanAtMostAThousandthOfADecade)
+{
+    orbit_trace trace;
+    const std::int32_t steps = 1 << 24;
+    for (std::int32_t k = 1; k <= steps; ++k) trace.add(k, k == 5000 ? 0.0L : k % 3 ? 1.0L : 100.0L);
+    const auto& runs = trace.log_runs();
+    ASSERT_GT(runs.size(), 444u);
+    for (std::int32_t k = 1; k <= 444; ++k) {
+        EXPECT_EQ(runs[static_cast<std::size_t>(k - 1)].first, k);
+        EXPECT_EQ(runs[static_cast<std::size_t>(k - 1)].last, k);
+    }
+    // Beyond, a run holds one step or more, never more than the share of
+    // a decade (below).
+    EXPECT_LT(runs.back().first, runs.back().last);
+    EXPECT_LT(runs.size(), static_cast<std::size_t>(1024 * std::log10(static_cast<double>(steps))) + 2);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const auto& r = runs[i];
+        EXPECT_LE(static_cast<double>(r.last) / r.first, std::pow(10.0, 1.0 / 1024)) << r.first;
+        if (i > 0) EXPECT_EQ(r.first, runs[i - 1].last + 1);
+        if (r.last >= r.first + 2 && (r.first > 5000 || r.last < 5000)) {
+            EXPECT_EQ(r.low, 0.0) << r.first;
+            EXPECT_EQ(r.high, 1.0) << r.first;
+        }
+    }
+    EXPECT_EQ(runs.back().last, steps);
+    // The run holding the step where z = 0 goes down to minus infinity.
+    const auto zero = std::find_if(runs.begin(), runs.end(), [](const auto& r) { return r.first <= 5000 && r.last >= 5000; });
+    ASSERT_NE(zero, runs.end());
+    EXPECT_TRUE(std::isinf(zero->low) && zero->low < 0);
+    EXPECT_EQ(trace.last_value(), 0.0);  // |z| = 1 at 2^24, which 3 does not divide
 }
 
 // Center parts stand with their points aligned, whatever their form: the

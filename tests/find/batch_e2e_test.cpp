@@ -169,7 +169,11 @@ TEST(FindBatch, NumberedLines)
     ASSERT_EQ(lines.size(), 4u) << r.out;
     EXPECT_EQ(lines[0].rfind("{\"line\": 7, \"c_re\": \"-1\", \"c_im\": \"0\", \"period\": 2,", 0), 0u);
     EXPECT_EQ(lines[1], "{\"line\": 7, \"end\": \"period\", \"last_step\": 0, \"c_re\": \"-1\", \"c_im\": \"0\"}");
-    EXPECT_EQ(lines[2], "{\"line\": 12, \"end\": \"escaped\", \"last_step\": 1, \"c_re\": \"3\", \"c_im\": \"0\"}");
+    // A location with no component says why in its end, as a single run
+    // says on standard error; the batch's standard error is for bad lines.
+    EXPECT_EQ(lines[2],
+              "{\"line\": 12, \"end\": \"escaped\", \"none_found\": \"the orbit of 0 escaped at step 1, before any "
+              "candidate period\", \"last_step\": 1, \"c_re\": \"3\", \"c_im\": \"0\"}");
     EXPECT_EQ(lines[3], "{\"line\": 4, \"error\": \"a numbered line begins with its number, not '-1'\"}");
 }
 

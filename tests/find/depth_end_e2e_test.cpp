@@ -77,7 +77,7 @@ TEST(FindDepth, ExtendedRealsKnowTheirLimit)
     const auto ld_lines = lines_of(ld.out);
     ASSERT_EQ(ld_lines.size(), 2u) << ld.out;
     EXPECT_EQ(ld_lines[0], "note: " + reason);
-    EXPECT_EQ(ld_lines[1].rfind("end: the given period 36025 was solved; c = ", 0), 0u);
+    EXPECT_EQ(ld_lines[1].rfind("end: the given period 36025 gave no component; c = ", 0), 0u);
 
     const auto mp = run_find({"-p", "36025", chain11_re, chain11_im});
     EXPECT_EQ(mp.exit_status, 0);
@@ -141,6 +141,74 @@ TEST(FindDepth, StartPointDigitsSetThePrecision)
     EXPECT_EQ(lines[1],
               "{\"end\": \"period\", \"last_step\": 0, \"c_re\": "
               "\"-0.100000000000000000000000000000000000000000000000000000000001\", \"c_im\": \"0\"}");
+}
+
+// --radius: the lowest period of a nucleus within R of c, by the ball
+// method, then solved from c and confirmed in the disc.  Around -0.12 +
+// 0.74i a disc of 0.02 holds the period-3 bulb's nucleus (at -0.1226 +
+// 0.7449i, 0.0055 away) and no nucleus of period 1 or 2 (0 and -1 lie 0.75
+// and 1.13 away).  At the period-304 start point, 1.2020e-6 from the
+// nucleus nucleus-mp gives, a disc of twice that holds period 304 and no
+// lower one; a disc of 0.3 holds the period-3 nucleus (0.231 away), while
+// the ball of period 1 takes in 0 (0.699 away), whose solve is said to lie
+// outside.
+TEST(FindDepth, RadiusFindsTheLowestPeriodInTheDisc)
+{
+    struct radius_case {
+        std::vector<std::string> words;
+        std::string period;
+        std::vector<std::string> notes;
+        std::string end;
+    };
+    const radius_case cases[] = {
+        {{"--radius=0.02", "-0.12", "0.74"},
+         "3",
+         {},
+         "end: the lowest period of a nucleus within 0.02 of c is 3, found at step 3; c = -0.12 + 0.74i"},
+        {{"--radius=2.404e-6", "-0.31858988", "0.62252567"},
+         "304",
+         {},
+         "end: the lowest period of a nucleus within 2.404e-06 of c is 304, found at step 304; c = -0.31858988 + "
+         "0.62252567i"},
+        {{"--radius=0.3", "-0.31858988", "0.62252567"},
+         "3",
+         {"note: period 1: the nucleus found lies outside the disc"},
+         "end: the lowest period of a nucleus within 0.3 of c is 3, found at step 3; c = -0.31858988 + "
+         "0.62252567i"},
+    };
+    for (const auto& x : cases) {
+        SCOPED_TRACE(x.words[0]);
+        const auto r = run_find(x.words);
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, "");
+        const auto lines = lines_of(r.out);
+        ASSERT_EQ(lines.size(), 3 + x.notes.size()) << r.out;
+        EXPECT_EQ(split_words(lines[1])[0], x.period);
+        for (std::size_t i = 0; i < x.notes.size(); ++i) EXPECT_EQ(lines[2 + i], x.notes[i]);
+        EXPECT_EQ(lines.back(), x.end);
+    }
+    // The center is the one the period gives alone.
+    const auto given = row_with_period(run_find({"-p", "304", "-0.31858988", "0.62252567"}).out, "304");
+    const auto by_radius = row_with_period(run_find({"--radius=2.404e-6", "-0.31858988", "0.62252567"}).out, "304");
+    ASSERT_EQ(given.size(), 12u);
+    EXPECT_EQ(by_radius, given);
+
+    const std::pair<std::vector<std::string>, std::string> bad[] = {
+        {{"--radius=0", "1"}, "invalid argument '0' for '--radius': a positive decimal number is needed"},
+        {{"--radius=-1e-5", "1"}, "invalid argument '-1e-5' for '--radius': a positive decimal number is needed"},
+        {{"--radius=x", "1"}, "invalid argument 'x' for '--radius': a positive decimal number is needed"},
+        {{"--radius=1e-5", "-p", "3", "1"},
+         "--radius cannot be used with --period: it finds the lowest period in the disc itself, in the "
+         "multi-precision arithmetic"},
+        {{"--radius=1e-5", "--ld", "1"},
+         "--radius cannot be used with --ld: it finds the lowest period in the disc itself, in the "
+         "multi-precision arithmetic"},
+    };
+    for (const auto& [words, message] : bad) {
+        SCOPED_TRACE(message);
+        expect_run(run_find(words), 2, "",
+                   "nucleus-find: " + message + "\nTry 'nucleus-find --help' for more information.\n");
+    }
 }
 
 // A search that would run for ever (the orbit of the Feigenbaum point
@@ -224,7 +292,9 @@ TEST(FindEnds, PictureIsReplacedWholeOrNotAtAll)
     char line[4096];
     while (std::fgets(line, sizeof line, ls)) {
         const std::string name(line, std::strlen(line) - 1);
-        if (name != stem) EXPECT_NE(name.rfind(stem, 0), 0u) << "left beside the picture: " << name;
+        if (name != stem) {
+            EXPECT_EQ(name.find(stem), std::string::npos) << "left beside the picture: " << name;
+        }
     }
     ::pclose(ls);
     std::remove(path.c_str());

@@ -187,7 +187,7 @@ TEST(FindOutput, NoneFound)
         const char* reason;
         const char* end;  // the closing line on standard output
     };
-    const char* const given_two = "end: the given period 2 was solved; c = -0.5 + 0i\n";
+    const char* const given_two = "end: the given period 2 gave no component; c = -0.5 + 0i\n";
     const none_case cases[] = {
         {{"3"},
          "the orbit of 0 escaped at step 1, before any candidate period",
@@ -203,24 +203,31 @@ TEST(FindOutput, NoneFound)
         {{"--ld", "-p", "2", "-0.5"}, "period 2: an overflow, invalid operation or division by zero", given_two},
         {{"--ld", "-p2", "-0.5", "0.3"},
          "period 2: Newton's method did not converge in 16 steps",
-         "end: the given period 2 was solved; c = -0.5 + 0.3i\n"},
+         "end: the given period 2 gave no component; c = -0.5 + 0.3i\n"},
         // |c|^2 passes the bound at the first orbit step; in extended reals
         // it overflows on the way, where nucleus-ld would stop with status 3.
         {{"-p", "1", "1e3000"},
          "period 1: the orbit grew past the overflow bound in Newton's method",
-         "end: the given period 1 was solved; c = 1e+3000 + 0i\n"},
+         "end: the given period 1 gave no component; c = 1e+3000 + 0i\n"},
         {{"--ld", "-p", "1", "1e3000"},
          "period 1: an overflow, invalid operation or division by zero",
-         "end: the given period 1 was solved; c = 1e+3000 + 0i\n"},
+         "end: the given period 1 gave no component; c = 1e+3000 + 0i\n"},
         {{"-p", "20", "2"},
          "period 20: the derivative grew past the overflow bound in Newton's method",
-         "end: the given period 20 was solved; c = 2 + 0i\n"},
+         "end: the given period 20 gave no component; c = 2 + 0i\n"},
     };
     for (const auto& x : cases) {
         std::string shown;
         for (const auto& w : x.words) shown += "[" + w + "]";
         SCOPED_TRACE(shown);
         expect_run(run_find(x.words), 1, x.end, std::string("nucleus-find: no component found: ") + x.reason + "\n");
+        // The JSON end carries the reason too, for a reader of the lines alone.
+        auto words = x.words;
+        words.insert(words.begin(), "--json");
+        const auto json = run_find(words);
+        EXPECT_EQ(json.exit_status, 1);
+        EXPECT_NE(json.out.find(std::string(", \"none_found\": \"") + x.reason + "\", \"last_step\": "), std::string::npos)
+            << json.out;
     }
 }
 

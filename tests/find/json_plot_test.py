@@ -213,29 +213,81 @@ if [o["period"] for o in one] != [1] or one[0]["contains_start"] or one[0]["mult
 
 # The picture: well-formed XML, a circle for exactly each partial of the
 # orbit walked (up to the step where the search ended), a label for each
-# component.
-def plot_check(words, last_step):
+# component, the one that holds c drawn apart; on the k axis at the steps
+# the scale asks for: from x = 80 at k = 1 to x = 930 at the last step,
+# linear up to 100 steps, by log10 k beyond; the escape marked at its step;
+# the title with c as read.
+SVG = "{http://www.w3.org/2000/svg}"
+
+
+def classes(e):
+    return (e.get("class") or "").split()
+
+
+def k_to_x(k, steps):
+    if steps > 100:
+        return 80 + 850 * math.log10(k) / math.log10(steps)
+    return 80 + 850 * (k - 1) / (steps - 1) if steps > 1 else 505
+
+
+def plot_check(words, last_step, status=0, title=None):
     with tempfile.TemporaryDirectory() as d:
         path = os.path.join(d, "orbit.svg")
-        found = components("--plot=" + path, *words)
+        if status == 0:
+            found = components("--plot=" + path, *words)
+            end = ends[tuple(["--plot=" + path] + list(words))]
+        else:
+            r = subprocess.run([PROGRAM, "--json", "--plot=" + path, *words], capture_output=True, text=True,
+                               timeout=120)
+            if r.returncode != status:
+                fail("%s: status %d" % (" ".join(words), r.returncode))
+            found = []
+            end = json.loads(r.stdout.splitlines()[-1])
         root = ET.parse(path).getroot()
-    ns = "{http://www.w3.org/2000/svg}"
-    if root.tag != ns + "svg":
-        fail("%s: root element %s" % (" ".join(words), root.tag))
-    marked = [int(e.get("data-k")) for e in root.iter(ns + "circle") if e.get("class") == "partial"]
+    what = " ".join(words)
+    if root.tag != SVG + "svg":
+        fail("%s: root element %s" % (what, root.tag))
+    partials = [e for e in root.iter(SVG + "circle") if "partial" in classes(e)]
+    marked = [int(e.get("data-k")) for e in partials]
     re_, im_ = words[0], words[1] if len(words) > 1 else "0"
-    want, _ = ref.partials(re_, im_, last_step)
+    want, escape = ref.partials(re_, im_, last_step)
     if marked != want:
-        fail("%s: partials marked %s, expected %s" % (" ".join(words), marked, want))
-    labelled = sorted(int(g.get("data-period")) for g in root.iter(ns + "g") if g.get("class") == "component")
+        fail("%s: partials marked %s, expected %s" % (what, marked, want))
+    steps = end["last_step"]
+    for e in partials:
+        k = int(e.get("data-k"))
+        if abs(float(e.get("cx")) - k_to_x(k, steps)) > 0.006:
+            fail("%s: partial %d at x = %s, expected %.3f" % (what, k, e.get("cx"), k_to_x(k, steps)))
+    groups = [g for g in root.iter(SVG + "g") if "component" in classes(g)]
+    labelled = sorted(int(g.get("data-period")) for g in groups)
     if labelled != sorted(o["period"] for o in found):
-        fail("%s: components labelled %s" % (" ".join(words), labelled))
+        fail("%s: components labelled %s" % (what, labelled))
+    apart = sorted(int(g.get("data-period")) for g in groups if "holds-start" in classes(g))
+    if apart != sorted(o["period"] for o in found if o["contains_start"]):
+        fail("%s: drawn as holding c %s" % (what, apart))
+    ticks = [t.text for t in root.iter(SVG + "text") if "k-tick" in classes(t)]
+    if steps > 100 and not {"1", "10", "100"} <= set(ticks):
+        fail("%s: k ticks %s on a logarithmic axis" % (what, ticks))
+    marks = [int(g.get("data-k")) for g in root.iter(SVG + "g") if "escape" in classes(g)]
+    if marks != ([escape] if escape is not None else []):
+        fail("%s: escape marked at %s, expected %s" % (what, marks, escape))
+    orbit = [e for e in root.iter() if "orbit" in classes(e)]
+    if len(orbit) != 1 or (steps == 1) != (orbit[0].tag == SVG + "circle"):
+        fail("%s: the orbit drawn as %s" % (what, [e.tag for e in orbit]))
+    shown = root.find(SVG + "title").text
+    if title is not None and shown != "Orbit of 0 at c = " + title:
+        fail("%s: title %r" % (what, shown))
 
 
-plot_check(["-0.31858988", "0.62252567"], 304)
+plot_check(["-0.31858988", "0.62252567"], 304, title="-0.31858988 + 0.62252567i")
 plot_check(["-0.3053724901474", "0.6211969748652"], 26200)
 plot_check(["-1"], 2)
 plot_check(["-0.125", "1.25"], 3)
+# Escapes: at step 1 (an orbit of one point) and after a long crawl past
+# the cusp; c read as 0 from a word below every range.
+plot_check(["2", "2"], 1, status=1, title="2 + 2i")
+plot_check(["0.2501", "0"], 400)
+plot_check(["1e-999999"], 1, title="0 + 0i")
 
 if failures:
     print("%d check(s) failed" % len(failures))

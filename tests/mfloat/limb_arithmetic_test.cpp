@@ -158,7 +158,9 @@ TEST_P(limb_arithmetic, agrees_with_mpfr_bit_for_bit)
         break;
     }
     }
-    if (t.exact_path) EXPECT_GT(mfloat_testing::exact_products, exact_before);
+    if (t.exact_path) {
+        EXPECT_GT(mfloat_testing::exact_products, exact_before);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(hard_cases, limb_arithmetic, ::testing::ValuesIn(hard_cases));

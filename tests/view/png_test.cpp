@@ -2,7 +2,6 @@
 // pixel, written through a new file that is renamed over the target, so an
 // old picture survives a failed or interrupted write; every failure named
 // with the file and the system's reason.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -20,43 +19,12 @@
 #include <vector>
 
 #include "png_read.h"
+#include "scratch_dir.h"
 #include "view.h"
 
 namespace {
 
-// A fresh directory per test, removed with everything in it.
-class PngFile : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char name[] = "/tmp/view_png_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override
-    {
-        chmod(dir_.c_str(), 0700);
-        for (const std::string& f : entries()) {
-            const std::string path = dir_ + "/" + f;
-            chmod(path.c_str(), 0700);
-            if (unlink(path.c_str()) != 0) rmdir(path.c_str());
-        }
-        rmdir(dir_.c_str());
-    }
-
-    std::vector<std::string> entries() const
-    {
-        std::vector<std::string> out;
-        if (DIR* d = opendir(dir_.c_str())) {
-            while (const dirent* e = readdir(d))
-                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) out.push_back(e->d_name);
-            closedir(d);
-        }
-        return out;
-    }
-
-    std::string dir_;
-};
+using PngFile = ScratchDir;
 
 // A picture with a different value in every byte position that matters.
 rgba_image pattern(int width, int height, bool opaque)
@@ -86,17 +54,6 @@ rgba_image noise(int width, int height)
         image.pixels.push_back(static_cast<std::uint8_t>(s >> 24));
     }
     return image;
-}
-
-std::string contents(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void put(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 TEST_F(PngFile, ReadsBackWithItsSizeAndEveryPixel)
@@ -135,15 +92,7 @@ TEST_F(PngFile, FailedWriteKeepsTheOldPicture)
 {
     const std::string path = dir_ + "/keep.png";
     put(path, "the picture from before");
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string error = write_png(path, noise(200, 200));
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, old_handler);
+    const std::string error = with_file_size_limit(4096, [&] { return write_png(path, noise(200, 200)); });
     EXPECT_EQ(error, "cannot write '" + path + "': " + std::strerror(EFBIG));
     EXPECT_EQ(contents(path), "the picture from before");
     EXPECT_EQ(entries(), std::vector<std::string>{"keep.png"});
@@ -198,42 +147,20 @@ TEST_F(PngFile, FailuresNameTheFileAndTheReason)
     struct stat st {};
     ASSERT_EQ(stat(sub.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
-    std::vector<std::string> names = entries();
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"file", "sub"}));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"file", "sub"}));
     // A picture without pixels is not written.
     rgba_image empty;
     EXPECT_EQ(write_png(dir_ + "/e.png", empty), "cannot write '" + dir_ + "/e.png': the picture has no pixels");
 }
 
-// A directory without write permission.  The superuser writes anywhere, so
-// the write is made by a child process that has given up root.
+// A directory without write permission.
 TEST_F(PngFile, UnwritableDirectoryIsReported)
 {
     const std::string locked = dir_ + "/locked";
     ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
     ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
     const std::string path = locked + "/view.png";
-    int pipe_fds[2];
-    ASSERT_EQ(pipe(pipe_fds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(pipe_fds[0]);
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-        const std::string error = write_png(path, pattern(4, 4, true));
-        if (write(pipe_fds[1], error.data(), error.size()) < 0) _exit(4);
-        _exit(0);
-    }
-    close(pipe_fds[1]);
-    std::string error;
-    char buffer[256];
-    for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) error.append(buffer, static_cast<std::size_t>(n));
-    close(pipe_fds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const std::string error = as_nobody([&] { return write_png(path, pattern(4, 4, true)); });
     EXPECT_EQ(error, "cannot write '" + path + "': " + std::strerror(EACCES));
     EXPECT_EQ(access(path.c_str(), F_OK), -1);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
@@ -179,6 +180,55 @@ TEST(ViewPlane, SameResultOnAnyNumberOfThreads)
     const std::vector<view_escape> one = view_escapes(scene);
     scene.threads = 7;
     EXPECT_TRUE(one == view_escapes(scene));
+}
+
+// An interior pixel ends when its orbit meets a cycle, not at the limit:
+// with a limit of 2^40 steps this view of the middle of the cardioid and
+// of the period-2 disc ends only so (in a few hundred steps a pixel; every
+// pixel's orbit converges there at least as fast as 0.6^k).  The
+// exterior pixels whose orbits crawl past the cusp at 1/4 and through the
+// neck at -3/4, coming back near where they were for thousands of steps,
+// keep their escape steps (against MPFR), as does the slow interior just
+// inside them.
+TEST(ViewPlane, InteriorEndsAtItsCycleAndCrawlingOrbitsStillEscape)
+{
+    mp_wide_range();
+    for (const double middle : {0.0, -1.0}) {
+        view_scene<double> scene = plane(std::int64_t{1} << 40);
+        scene.center = lowcomplex<double>(middle, 0.0);
+        scene.half_width = 0.1;
+        scene.width = scene.height = 32;
+        for (const view_escape& e : view_escapes(scene)) EXPECT_FALSE(e.escaped());
+    }
+
+    const view_reference<double> reference({lowcomplex<double>()}, 4.0);
+    const mp_complex zero(128, "0", "0");
+    const std::int64_t limit = 10000000;
+    const struct {
+        double re, im;
+    } crawling[] = {{0.25 + 1e-8, 0.0}, {0.25 + 1e-6, 0.0}, {-0.75, 1e-5}, {-0.75, 1e-6}};
+    for (const auto& c : crawling) {
+        SCOPED_TRACE(testing::Message() << c.re << " " << c.im);
+        const std::int64_t want = mp_escape_step(mp_offset(zero, lowcomplex<double>(c.re, c.im), 128), view_bailout, limit);
+        ASSERT_GT(want, 1000);
+        EXPECT_EQ(reference.escape({c.re, c.im}, limit).steps, want);
+        EXPECT_EQ(reference.escape_stepwise({c.re, c.im}, limit).steps, want);
+    }
+    for (const double re : {0.25 - 1e-6, -0.75 + 1e-5}) EXPECT_FALSE(reference.escape({re, 0.0}, std::int64_t{1} << 40).escaped());
+}
+
+// A stop that says so gives the picture up; one that never does changes
+// nothing.
+TEST(ViewPlane, StopGivesThePictureUp)
+{
+    view_scene<double> scene = plane(300);
+    std::atomic<int> asked{0};
+    scene.stop = [&] { return ++asked > 20; };
+    EXPECT_THROW(view_escapes(scene), view_stopped);
+    EXPECT_THROW(render_view(scene), view_stopped);
+    const std::vector<view_escape> plain = view_escapes(plane(300));
+    scene.stop = [] { return false; };
+    EXPECT_TRUE(view_escapes(scene) == plain);
 }
 
 TEST(ViewPlane, RefusesScenesWithoutReferencePixelsOrWidth)

@@ -1,0 +1,71 @@
+// --view: a picture of the plane around the start point, made from what a
+// run found.
+//
+// The frame.  The view is framed on the smallest component found that holds
+// c, or, when none does, on the last one found (the highest period): with
+// s its complex size estimate (the component is about center + s m for m
+// over the set itself), the view is 4 |s| wide, centered on a cardioid's
+// center - 0.75 s (the middle of its small copy of the set) or on a disc's
+// center.  A run that found nothing frames the whole set, as the period-1
+// cardioid would (-0.75 in the middle, 4 wide).  The real axis runs to the
+// right and the imaginary one up, at every depth.
+//
+// The reference.  The pixels' orbits are perturbed from the orbit of the
+// framing component's nucleus over one period (view.h), made in full
+// precision from the center the run solved, at its bits (a center with
+// fewer bits than its size calls for, as those of --ld, is solved again
+// to them first), and rounded to the low type of the depth: double while
+// the pixels are above about 1e-289, long double above 1e-4898, floatexp
+// beyond.  Every other nucleus found, and c, are given as offsets from that
+// nucleus in the same type.
+//
+// The picture (view.h, paint.cpp): escape-time colours, the interior
+// black, every nucleus found in the view ringed and labelled with its
+// period, their atom domains as circles, and the start point as a cross.
+#ifndef FIND_FIND_VIEW_H
+#define FIND_FIND_VIEW_H
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "file_output.h"
+#include "find_run.h"
+#include "view.h"  // the picture, view_stopped
+
+struct find_view_settings {
+    int width = 640;   // pixels
+    int height = 480;
+    // 2 by 2 samples a pixel: the filaments of a deep view stay lines
+    // instead of breaking up into noise (3 by 3 is a little cleaner, at
+    // twice the time).
+    int supersample = 2;
+    // A pixel that has not escaped after this many periods of the framing
+    // component (and at least min_iterations steps) is interior.
+    std::int64_t periods = 200;
+    std::int64_t min_iterations = 1000;
+    unsigned threads = 0;  // 0: every core
+    // Asked between rows, from any of the rendering threads: true stops the
+    // picture (find_view then throws view_stopped).
+    std::function<bool()> stop;
+};
+
+// What the picture is of, for the messages and the tests.
+struct find_view_frame {
+    std::int32_t period = 0;   // of the framing component; 0 for the whole set
+    std::string low_type;      // "double", "long double" or "floatexp"
+    double log10_width = 0;    // of the view
+    std::int64_t max_iterations = 0;
+};
+
+// The picture; `frame` (may be null) is told what it shows.
+rgba_image find_view(const find_report& report, const find_view_settings& settings,
+                     find_view_frame* frame = nullptr);
+
+// The picture as PNG into a file opened before the run (so that an
+// unwritable place ended it before the work): "" or the message.  Throws
+// view_stopped when the settings' stop says so; the file is then left to
+// its destructor, which gives it up.
+std::string write_find_view(whole_file& file, const find_report& report, const find_view_settings& settings);
+
+#endif
