@@ -32,7 +32,7 @@
 
 // The loops over limbs run a fixed, small number of times; unrolled, the
 // limbs stay in registers.
-#define MFLOAT_UNROLL _Pragma("GCC unroll 16")
+#define MFLOAT_UNROLL _Pragma("GCC unroll 32")
 // The real operations are inlined into the complex ones for the same reason.
 #define MFLOAT_INLINE inline __attribute__((always_inline))
 

@@ -7,7 +7,7 @@
 // in the widths kit_widths lists below; the 176 bits of three limbs are the
 // numbers of nucleus-mp,
 //     mpreal = kit_real<3>,  mpcomplex = kit_complex<3>,
-// and the wider ones (240, 304, ... bits) serve the deep solves of
+// and the wider ones (240 to 1008 bits) serve the deep solves of
 // nucleus-find up to the width where GNU MPFR becomes as fast
 // (full_precision.h).  Every width is the same code with the limb count as
 // its parameter, and gives the same bits as MPFR at its precision.
@@ -117,13 +117,15 @@ constexpr unset_t unset{};
 
 }  // namespace mfloat_detail
 
-// The limb counts of the kit, narrowest first: 176, 240, 304, 368, 432 and
-// 496 bits.  Each is compiled once in the kit's library, tested and fuzzed
-// against MPFR (kit_arith, kit_arith_<bits>).  MFLOAT_FOR_EACH_WIDTH(X)
-// is X(n) for each of them, for the declarations and definitions that
-// every width repeats.
-using kit_widths = std::integer_sequence<int, 3, 4, 5, 6, 7, 8>;
-#define MFLOAT_FOR_EACH_WIDTH(X) X(3) X(4) X(5) X(6) X(7) X(8)
+// The limb counts of the kit, narrowest first: 176, 240, 496, 752 and 1008
+// bits.  Each is compiled once in the kit's library, tested and fuzzed
+// against MPFR (kit_arith, kit_arith_<bits>).  Wider ones are not compiled:
+// at 20 limbs (1264 bits) an orbit step of the kit costs what GNU MPFR's
+// costs, and beyond it the kit's schoolbook products lose to MPFR's
+// (bench/README.md).  MFLOAT_FOR_EACH_WIDTH(X) is X(n) for each of them, for
+// the declarations and definitions that every width repeats.
+using kit_widths = std::integer_sequence<int, 3, 4, 8, 12, 16>;
+#define MFLOAT_FOR_EACH_WIDTH(X) X(3) X(4) X(8) X(12) X(16)
 
 template <int Limbs>
 class kit_real;
