@@ -31,6 +31,7 @@
 #include "big_edition.h"
 #include "bigreal.h"
 #include "deep_solve.h"
+#include "full_precision.h"
 #include "perturbation.h"
 #include "search.h"
 
@@ -156,18 +157,22 @@ public:
     const std::vector<std::string>& notes() const { return notes_; }
 
     // Makes the reference reach step p (a given period without a walk, or
-    // a candidate beyond the walk's cap).
+    // a candidate beyond the walk's cap), at the start point's bits rounded
+    // up to the width of the arithmetic that makes it (full_precision_bits),
+    // or at the bits forced.
     template <class Progress>
     void reach(std::int32_t p, Progress& progress)
     {
         if (reference_.size() > static_cast<std::size_t>(p)) return;
-        const mpfr_prec_t bits = options_.forced_bits > 0 ? options_.forced_bits : options_.start_bits;
-        bigreal_precision at(bits);
-        const bigcomplex c(bigreal(c_.re().get_mpfr()), bigreal(c_.im().get_mpfr()));
+        const mpfr_prec_t bits =
+            options_.forced_bits > 0 ? options_.forced_bits : full_precision_bits(options_.start_bits);
         solve_phase phase{solve_phase::kind::reference, 1, 0, p, bits};
-        reference_ = make_reference<T, big_edition>(c, p, [&](std::int32_t k) {
-            phase.step = k;
-            progress(phase);
+        reference_ = with_precision(bits, [&](auto edition) {
+            using E = decltype(edition);
+            return make_reference<T, E>(full_value<E>(c_), p, [&](std::int32_t k) {
+                phase.step = k;
+                progress(phase);
+            });
         });
     }
 

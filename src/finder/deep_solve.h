@@ -17,8 +17,13 @@
 // raised, as the rounds learn the component's size s, to
 //     needed_bits(s, p) = ceil(log2(1/|s|)) + 66 + ceil(log2(p) / 2),
 // which leaves about 64 bits below the component's scale for its center
-// after the rounding noise of p steps.  With the precision forced, it is not
-// raised.
+// after the rounding noise of p steps.  Both are rounded up to the width of
+// the full-precision arithmetic that runs them (full_precision_bits: the
+// narrowest kit width that holds them, 240, 496, 752 or 1008 bits, where
+// the kit is faster than GNU MPFR; the bits themselves beyond), and the
+// solve reports the bits it used.  With the precision forced, it is neither
+// rounded nor raised, and the kit serves only a forced precision that is
+// one of its widths.
 //
 // Stop rule.  The rounds end when a round's step |delta| is below
 // |s| * 2^-margin, made with a reference of at least needed_bits, and small
@@ -49,11 +54,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "big_edition.h"
 #include "bigreal.h"
 #include "component.h"
+#include "full_precision.h"
 #include "perturbation.h"
 #include "solver.h"
 
@@ -138,17 +145,19 @@ struct deep_solution {
 
 namespace deep_detail {
 
-// The reference orbit of c at `bits` in full precision.
+// The reference orbit of c at `bits` in full precision (the kit where
+// `bits` is one of its widths).
 template <class T, class Progress>
 reference_orbit<T> reference_at(const bigcomplex& c, std::int32_t p, mpfr_prec_t bits, int round,
                                 Progress& progress)
 {
-    bigreal_precision at(bits);
-    const bigcomplex c_at(bigreal(c.re().get_mpfr()), bigreal(c.im().get_mpfr()));
     solve_phase phase{solve_phase::kind::reference, round, 0, p, bits};
-    return make_reference<T, big_edition>(c_at, p, [&](std::int32_t k) {
-        phase.step = k;
-        progress(phase);
+    return with_precision(bits, [&](auto edition) {
+        using E = decltype(edition);
+        return make_reference<T, E>(full_value<E>(c), p, [&](std::int32_t k) {
+            phase.step = k;
+            progress(phase);
+        });
     });
 }
 
@@ -157,18 +166,29 @@ template <class Progress>
 nucleus_result<bigcomplex> plain_round(std::int32_t p, const bigcomplex& c, mpfr_prec_t bits, int round,
                                        Progress& progress)
 {
-    bigreal_precision at(bits);
-    const bigcomplex c_at(bigreal(c.re().get_mpfr()), bigreal(c.im().get_mpfr()));
-    const auto rule = [bits](std::int32_t, const bigcomplex&, const bigcomplex&, const bigcomplex& q,
-                             const bigcomplex& w) {
-        bigreal bound = abs(w);
-        mpfr_mul_2si(bound.raw(), bound.get_mpfr(), 16 - bits, MPFR_RNDN);
-        return abs(q) > bound ? newton_verdict::go_on : newton_verdict::converged;
-    };
     solve_phase phase{solve_phase::kind::newton, round, 0, p, bits};
-    return newton_nucleus<big_edition>(p, c_at, rule, [&](std::int32_t n, std::int32_t) {
-        phase.step = n + 1;
-        progress(phase);
+    return with_precision(bits, [&](auto edition) {
+        using E = decltype(edition);
+        using R = typename E::real_type;
+        using C = typename E::complex_type;
+        // 2^(16 - bits) |w|, exactly: a power of two times |w|.
+        const auto scaled_bound = [bits](const C& w) {
+            R bound = abs(w);
+            if constexpr (std::is_same_v<E, big_edition>) {
+                mpfr_mul_2si(bound.raw(), bound.get_mpfr(), 16 - bits, MPFR_RNDN);
+            } else {
+                bound *= R(std::ldexp(1.0L, static_cast<int>(16 - bits)));
+            }
+            return bound;
+        };
+        const auto rule = [&scaled_bound](std::int32_t, const C&, const C&, const C& q, const C& w) {
+            return abs(q) > scaled_bound(w) ? newton_verdict::go_on : newton_verdict::converged;
+        };
+        const auto solved = newton_nucleus<E>(p, full_value<E>(c), rule, [&](std::int32_t n, std::int32_t) {
+            phase.step = n + 1;
+            progress(phase);
+        });
+        return nucleus_result<bigcomplex>{big_value(solved.center), solved.outcome, solved.newton_steps};
     });
 }
 
@@ -186,7 +206,7 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
 {
     using low = low_edition<T>;
     deep_solution<T> out;
-    mpfr_prec_t bits = options.min_bits;
+    mpfr_prec_t bits = options.fixed_bits ? options.min_bits : full_precision_bits(options.min_bits);
     bigcomplex c_ref = start;
     lowcomplex<T> delta = delta0;
     const reference_orbit<T>* reference = start_reference;
@@ -267,7 +287,7 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
             return out;
         }
         last_step_log2 = step_log2;
-        if (!options.fixed_bits && out.bits_wanted > bits) bits = out.bits_wanted;
+        if (!options.fixed_bits && out.bits_wanted > bits) bits = full_precision_bits(out.bits_wanted);
         c_ref = offset_point(c_ref, delta, bits);
         delta = lowcomplex<T>{};
         reference = nullptr;

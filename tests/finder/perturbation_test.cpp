@@ -171,6 +171,17 @@ struct deep_case {
     int rounds;
 };
 
+// The start point `sizes_away` sizes of 2^log2_size from the nucleus, at
+// the angle 0.3, in `start`'s precision.
+void set_start(mpfr_pair& start, const mpfr_pair& nucleus, double log2_size, double sizes_away)
+{
+    mpfr_set_d(start.re, sizes_away * std::cos(0.3), MPFR_RNDN);
+    mpfr_mul_2si(start.re, start.re, static_cast<long>(log2_size), MPFR_RNDN);
+    mpfr_add(start.re, start.re, nucleus.re, MPFR_RNDN);
+    mpfr_set_d(start.im, sizes_away * std::sin(0.3), MPFR_RNDN);
+    mpfr_mul_2si(start.im, start.im, static_cast<long>(log2_size), MPFR_RNDN);
+}
+
 const deep_case deep_cases[] = {
     {60, 0.1, 2}, {60, 1e20, 3}, {250, 0.1, 2}, {250, 1e20, 3}, {830, 0.1, 2}, {830, 1e20, 3},
 };
@@ -187,11 +198,7 @@ TYPED_TEST(Perturbed, DeepSolveAgreesWithThePlainReference)
         const double log2_size = reference_log2_size(nucleus, x.period);
         // The start point, with the digits its distance needs.
         mpfr_pair start(bits);
-        mpfr_set_d(start.re, x.sizes_away * std::cos(0.3), MPFR_RNDN);
-        mpfr_mul_2si(start.re, start.re, static_cast<long>(log2_size), MPFR_RNDN);
-        mpfr_add(start.re, start.re, nucleus.re, MPFR_RNDN);
-        mpfr_set_d(start.im, x.sizes_away * std::sin(0.3), MPFR_RNDN);
-        mpfr_mul_2si(start.im, start.im, static_cast<long>(log2_size), MPFR_RNDN);
+        set_start(start, nucleus, log2_size, x.sizes_away);
         bigreal_precision at(bits);
         const bigcomplex c(bigreal(start.re), bigreal(start.im));
 
@@ -206,6 +213,61 @@ TYPED_TEST(Perturbed, DeepSolveAgreesWithThePlainReference)
         bigreal_precision wide(2 * bits);
         const bigcomplex want(bigreal(nucleus.re), bigreal(nucleus.im));
         EXPECT_LT(log2_of(low_difference<T>(solved.center, want)), log2_size - 64);
+    }
+}
+
+
+// The deep solve runs in the kit's numbers where the bits it needs fit one
+// of the kit's widths (full_precision.h), at that width, and in MPFR
+// (big_edition) beyond or at a forced precision that is no width.  The
+// real islands of period q near -2 (size about 16^-q), from 0.1 sizes
+// away, with a start point of 4q + 72 bits: solved at the kit's 240, 496,
+// 752 and 1008 bits, and again forced one bit wider, in MPFR; the centers
+// print the same digits (as many after the point as digits_of_center
+// gives), and those of the plain reference at twice the bits.
+TYPED_TEST(Perturbed, DeepSolveAtAKitWidthPrintsTheDigitsOfMpfr)
+{
+    using T = TypeParam;
+    const struct {
+        long period;
+        mpfr_prec_t kit_bits;  // full_precision_bits(4 period + 72)
+    } cases[] = {{40, 240}, {60, 496}, {120, 752}, {200, 1008}};
+    for (const auto& x : cases) {
+        SCOPED_TRACE("period " + std::to_string(x.period));
+        const mpfr_prec_t bits = 4 * x.period + 72;
+        mpfr_pair nucleus("-2", "0", 2 * bits);
+        ASSERT_GT(reference_nucleus(nucleus, x.period), 0);
+        const double log2_size = reference_log2_size(nucleus, x.period);
+        mpfr_pair start(bits);
+        set_start(start, nucleus, log2_size, 0.1);
+        bigreal_precision at(bits);
+        const bigcomplex c(bigreal(start.re), bigreal(start.im));
+        const auto solve = [&](mpfr_prec_t min_bits, bool fixed) {
+            deep_options options;
+            options.min_bits = min_bits;
+            options.fixed_bits = fixed;
+            return deep_solve<T>(static_cast<std::int32_t>(x.period), c, lowcomplex<T>{}, nullptr, options,
+                                 [](const solve_phase&) {});
+        };
+        const auto kit = solve(bits, false);
+        ASSERT_EQ(kit.outcome, solve_outcome::converged);
+        EXPECT_EQ(kit.bits, x.kit_bits);
+        const auto big = solve(x.kit_bits + 1, true);
+        ASSERT_EQ(big.outcome, solve_outcome::converged);
+        EXPECT_EQ(big.bits, x.kit_bits + 1);
+
+        const int digits = digits_of_center(0.30102999566398119521 * log2_size, 37);
+        const auto text = [digits](mpfr_srcptr v) {
+            char* s = nullptr;
+            mpfr_asprintf(&s, "%.*Rf", digits, v);
+            std::string out(s);
+            mpfr_free_str(s);
+            return out;
+        };
+        EXPECT_EQ(text(kit.center.re().get_mpfr()), text(big.center.re().get_mpfr()));
+        EXPECT_EQ(text(kit.center.im().get_mpfr()), text(big.center.im().get_mpfr()));
+        EXPECT_EQ(text(kit.center.re().get_mpfr()), text(nucleus.re));
+        EXPECT_EQ(text(kit.center.im().get_mpfr()), text(nucleus.im));
     }
 }
 
