@@ -149,8 +149,6 @@ const hard_case hard_cases[] = {
     {"magnitude saturates", op::abs, v({ALL_ONES(32766)}), v({ALL_ONES(32766)})},
     {"magnitude of tiny parts", op::abs, v({ONE(-32000)}), v({{3, -32001}})},
 };
-std::ostream& operator<<(std::ostream& out, const hard_case& c) { return out << c.why; }
-
 // The widths of the kit under test, as types.
 template <int L>
 using width = std::integral_constant<int, L>;
