@@ -10,6 +10,7 @@
 #include "bigreal.h"
 #include "decimal_scan.h"
 #include "deep_search.h"
+#include "full_precision.h"
 #include "ld_edition.h"
 #include "mp_edition.h"
 
@@ -170,10 +171,15 @@ template <class T, class Found>
 find_report run_deep(const find_location& where, const find_settings& settings, long bits,
                      search_listener* listener, const Found& found)
 {
+    // The walk runs in the full precision's arithmetic for those bits: the
+    // kit at its wider widths, where it is faster than GNU MPFR, so that
+    // the bits are rounded up to the width (as the deep solves round
+    // theirs); a forced precision is kept as it is.
+    const long walk_bits = settings.forced_bits > 0 ? bits : static_cast<long>(full_precision_bits(bits));
     find_report report;
-    report.start_bits = bits;
-    report.end.bits = bits;
-    bigreal_precision at(bits);
+    report.start_bits = walk_bits;
+    report.end.bits = walk_bits;
+    bigreal_precision at(walk_bits);
     bigcomplex c;
     mpfr_set_str(c.re().raw(), where.real_word.c_str(), 10, MPFR_RNDN);
     mpfr_set_str(c.im().raw(), where.imag_word.c_str(), 10, MPFR_RNDN);
@@ -182,7 +188,7 @@ find_report run_deep(const find_location& where, const find_settings& settings, 
     report.c = c;
 
     deep_search_options options;
-    options.start_bits = bits;
+    options.start_bits = walk_bits;
     options.forced_bits = settings.forced_bits;
     deep_evaluator<T> evaluator(c, options);
     const T radius = radius_of<T>(settings, report);
@@ -191,10 +197,14 @@ find_report run_deep(const find_location& where, const find_settings& settings, 
         if (found) found(row_of(d));
     };
     announcing<deep_evaluator<T>, decltype(tell)> announcer(evaluator, tell);
-    take_walk(report,
-              component_search<big_edition, decltype(announcer)>(c, announcer, options_of(where, settings), listener)
-                  .run(),
-              settings, where);
+    with_precision(walk_bits, [&](auto edition) {
+        using E = decltype(edition);
+        take_walk(report,
+                  component_search<E, decltype(announcer)>(full_value<E>(c), announcer, options_of(where, settings),
+                                                           listener)
+                      .run(),
+                  settings, where);
+    });
     take_components(report, evaluator, radius);
     if (report.rows.empty())
         report.none_reason = none_found_reason(report.candidates, report.end.end, report.end.last_step,
