@@ -131,6 +131,14 @@ T radius_of(const find_settings& settings, find_report& report)
     return radius;
 }
 
+// A center printed without a proof says why, in a note.
+void note_uncertified(find_report& report)
+{
+    const component_row& row = report.rows.back();
+    if (row.certified != "yes")
+        report.end.notes.push_back("period " + row.period + ": not certified: " + row.certificate_note);
+}
+
 // The rows and places of components of the search at any depth, lowest
 // period first; by radius, only the component in the disc, with the notes
 // of those whose nuclei lay outside it.
@@ -148,6 +156,7 @@ void take_components(find_report& report, const Evaluator& evaluator, const T& r
     }
     for (const auto& d : found) {
         report.rows.push_back(row_of(d));
+        note_uncertified(report);
         found_place place;
         place.period = d.found.period;
         place.offset_re = offset_part(d.found.center.re);
@@ -256,6 +265,22 @@ bigcomplex big_of(const ldcomplex& z)
 // neighbours', and is reported as beyond it rather than with a center.
 constexpr long double ld_resolution = 0x1p-60L;
 
+// A row of the long-double edition with the proof of its center as printed
+// (18 digits), made on the orbit of that center in the 176-bit kit: the
+// proof is of the decimal, whichever arithmetic found it.
+component_row ld_row_of(const found_component<ld_edition>& f)
+{
+    component_row row = row_of(f);
+    const mpcomplex at(mpreal(real(f.center)), mpreal(imag(f.center)));
+    const auto Z = make_reference<long double, mp_edition>(at, f.period, [](std::int32_t) {});
+    constexpr int digits = 18;
+    certify_row(row,
+                prove_nucleus<long double>(f.period, Z, big_of(f.center), mp_edition::precision_bits,
+                                           certificate_radius(digits)),
+                digits);
+    return row;
+}
+
 template <class Found>
 find_report run_ld(const find_location& where, const find_settings& settings, search_listener* listener,
                    const Found& found)
@@ -273,7 +298,7 @@ find_report run_ld(const find_location& where, const find_settings& settings, se
 
     direct_evaluator<E> evaluator(c);
     auto tell = [&](const found_component<E>& f) {
-        if (found && !beyond(f)) found(row_of(f));
+        if (found && !beyond(f)) found(ld_row_of(f));
     };
     announcing<direct_evaluator<E>, decltype(tell)> announcer(evaluator, tell);
     take_walk(report, component_search<E, decltype(announcer)>(c, announcer, options_of(where, settings), listener).run(),
@@ -290,7 +315,8 @@ find_report run_ld(const find_location& where, const find_settings& settings, se
             }
             continue;
         }
-        report.rows.push_back(row_of(f));
+        report.rows.push_back(ld_row_of(f));
+        note_uncertified(report);
         found_place place;
         place.period = f.period;
         place.offset_re = real(f.center) - real(c);

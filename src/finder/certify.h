@@ -1,0 +1,431 @@
+// The proof that a printed center is there: a disc around it that holds
+// exactly one root of z_p(c) = 0, and that root of least period p.
+//
+// Theorem (Krawczyk, Newton-Kantorovich).  Let N(c) = c - Y z_p(c) for a
+// complex Y != 0, and D = D(c0, R) a closed disc.  If
+//     kappa = sup over D of |1 - Y z_p'(c)| < 1   and
+//     |Y z_p(c0)| <= (1 - kappa) r   for some r <= R,
+// then N is a contraction of D(c0, r) into itself and of factor kappa on D:
+// z_p has exactly one root in D(c0, r), and no other in D.  If moreover
+// |z_d(c)| > 0 over D for every proper divisor d of p, that root is a
+// nucleus of least period p (a shorter period would divide p).
+//
+// How the bounds are made.  c0 = c_ref, the point of the deep solve's last
+// reference orbit (or the kit's center), whose orbit Z^_n was made at `bits`
+// with every real operation rounded to nearest, and kept in the low type T
+// as Z~_n.  Interval boxes over the disc would overestimate by a factor
+// that grows with the period; instead scalar recurrences, every operation
+// rounded up (umag below), bound how far the orbit of any c in D can be
+// from the orbit kept (with u = 2^-bits, t = 2^(1 - digits of T)):
+//   |Z^_n| <= A_n = |Z~_n| (1 + t) + tiny
+//   rounding of a step:  |Z^_{n+1} - (Z^_n^2 + c0)| <= u_n = 8u (A_n^2 + A_1)
+//   H_1 = R, H_{n+1} = 2 A_n H_n + H_n^2 + R + u_n >= |z_n(c) - Z^_n|
+//   G_n = H_n + t |Z~_n| + tiny >= |z_n(c) - Z~_n|
+// and the same at c0 alone (R = 0) for |z_p(c0)|.  The derivative D~_n is
+// carried in T along Z~_n (D~_1 = 1, D~_{n+1} = 2 Z~_n D~_n + 1, rounding
+// of a step at most 16 units of T's last place of 2|Z~_n||D~_n| + 1), and
+//   F_1 = 0, F_{n+1} = 2|Z~_n| F_n + 2 G_n (|D~_n| + F_n) + s_n
+// bounds |z_n'(c) - D~_n| over D.  With Y = 1/D~_p exactly,
+// kappa <= F_p / |D~_p| and |Y z_p(c0)| <= (|Z~_p| (1 + t) + H0_p) / |D~_p|.
+//
+// The printed center c_p is a decimal, not c0: certify_printed takes its
+// exact value (between two MPFR roundings of the text), d = |c_p - c0|, and
+// proves the disc D(c_p, r + d), which holds the root and lies in D(c0, R)
+// when r + 2d <= R: so it holds that one root and no other.  It is the
+// error bound printed, rounded up, and it must not exceed one unit of the
+// last digit printed.
+//
+// What is not proved: that the search found every component on the way to
+// c (the atom domains are a heuristic); the disc and the period are.
+#ifndef FINDER_CERTIFY_H
+#define FINDER_CERTIFY_H
+
+#include <mpfr.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "bigreal.h"
+#include "component.h"
+#include "floatexp.h"
+#include "lowcomplex.h"
+#include "perturbation.h"
+
+// A magnitude m 2^e (m = 0, or 1 <= m < 2, a double), every operation
+// rounded up: the result of each is at least the exact one.  The double
+// operations round to nearest, within half a unit of m's last place, and
+// the result is then moved one unit up; the exponent is a separate
+// integer, so no depth leaves the range.  No rounding mode is changed.
+class umag {
+public:
+    umag() = default;
+    // x >= 0, exactly.
+    static umag of(double x) { return x > 0 ? parts(x, 0) : umag(); }
+    // A lower bound, for a value given as rounded down (as 2^k).
+    static umag power_of_two(std::int64_t k) { return raw(1.0, k); }
+
+    bool zero() const { return m_ == 0.0; }
+    double significand() const { return m_; }
+    std::int64_t exponent() const { return e_; }
+
+    friend umag operator*(const umag& a, const umag& b)
+    {
+        if (a.zero() || b.zero()) return umag();
+        return parts(up(a.m_ * b.m_), a.e_ + b.e_);
+    }
+    friend umag operator+(const umag& a, const umag& b)
+    {
+        if (a.zero()) return b;
+        if (b.zero()) return a;
+        const umag& big = a.e_ >= b.e_ ? a : b;
+        const umag& small = a.e_ >= b.e_ ? b : a;
+        const std::int64_t gap = big.e_ - small.e_;
+        // The small one is below 2^(e - 59), less than one unit of the
+        // big one's last place, which up() adds.
+        if (gap > 60) return parts(up(big.m_), big.e_);
+        return parts(up(big.m_ + std::ldexp(small.m_, static_cast<int>(-gap))), big.e_);
+    }
+    // An upper bound of a / b for b a lower bound of the divisor.
+    friend umag operator/(const umag& a, const umag& b)
+    {
+        if (a.zero()) return umag();
+        return parts(up(a.m_ / b.m_), a.e_ - b.e_);
+    }
+    umag twice() const { return zero() ? umag() : raw(m_, e_ + 1); }
+    umag square() const { return *this * *this; }
+    umag sqrt() const
+    {
+        if (zero()) return umag();
+        const bool odd = (e_ % 2) != 0;
+        const double m = odd ? m_ * 2 : m_;
+        const std::int64_t e = odd ? e_ - 1 : e_;
+        return parts(up(std::sqrt(m)), e / 2);
+    }
+    // A value no larger than this one's exact value when this one is an
+    // upper bound made by a few rounded-up operations (relative excess
+    // below 2^-40): for the divisors of the proof.
+    umag lower() const
+    {
+        if (zero()) return umag();
+        return parts(down(down(m_ * (1.0 - 0x1p-40))), e_);
+    }
+
+    friend bool operator<=(const umag& a, const umag& b) { return !(b < a); }
+    friend bool operator<(const umag& a, const umag& b)
+    {
+        if (a.zero()) return !b.zero();
+        if (b.zero()) return false;
+        if (a.e_ != b.e_) return a.e_ < b.e_;
+        return a.m_ < b.m_;
+    }
+
+    // log2 of the value, roughly (for messages and tests).
+    double log2() const { return zero() ? -INFINITY : static_cast<double>(e_) + std::log2(m_); }
+
+private:
+    static umag raw(double m, std::int64_t e)
+    {
+        umag u;
+        u.m_ = m;
+        u.e_ = e;
+        return u;
+    }
+    // m 2^e with m > 0 a finite double, exactly, brought to 1 <= m < 2.
+    static umag parts(double m, std::int64_t e)
+    {
+        int k = 0;
+        const double f = std::frexp(m, &k);  // 1/2 <= f < 1, exact
+        return raw(f * 2, e + k - 1);
+    }
+    // The next double above a positive x, and below.
+    static double up(double x)
+    {
+        std::uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        ++bits;
+        std::memcpy(&x, &bits, sizeof bits);
+        return x;
+    }
+    static double down(double x)
+    {
+        std::uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        --bits;
+        std::memcpy(&x, &bits, sizeof bits);
+        return x;
+    }
+
+    double m_ = 0.0;
+    std::int64_t e_ = 0;
+};
+
+// |x| rounded up, for each low type.
+inline umag umag_abs(double x) { return umag::of(std::fabs(x)); }
+inline umag umag_abs(long double x)
+{
+    if (x == 0.0L) return umag();
+    int k = 0;
+    const long double f = std::frexp(std::fabs(x), &k);  // exact
+    const double d = static_cast<double>(f);              // to nearest
+    umag m = umag::of(d);
+    // Nearest may lie below: one unit of d's last place more covers it.
+    if (static_cast<long double>(d) < f) m = m + umag::of(std::ldexp(1.0, -53));
+    return m * umag::power_of_two(k);
+}
+inline umag umag_abs(const floatexp& x)
+{
+    if (x.is_zero()) return umag();
+    return umag::of(std::fabs(x.significand())) * umag::power_of_two(x.exponent());
+}
+template <class T>
+umag umag_abs(const lowcomplex<T>& z)
+{
+    return (umag_abs(z.re).square() + umag_abs(z.im).square()).sqrt();
+}
+
+// The smallest positive value of T (its least subnormal; 0 for floatexp,
+// which has none and does not underflow in any computation here): the
+// absolute part of the error of a value rounded into T.
+template <class T>
+umag tiny_of()
+{
+    if constexpr (std::is_same_v<T, double>) return umag::power_of_two(-1074);
+    if constexpr (std::is_same_v<T, long double>) return umag::power_of_two(-16445);
+    return umag();
+}
+
+inline bool finite_low(double x) { return std::isfinite(x); }
+inline bool finite_low(long double x) { return std::isfinite(x); }
+inline bool finite_low(const floatexp&) { return true; }
+
+// What the proof found, before the printed digits are known.
+struct nucleus_certificate {
+    bool made = false;          // a proof was attempted
+    bool proved = false;        // kappa < 1 and the least period over D(c1, R)
+    std::string reason;         // why not, when not
+    umag r;                     // the root lies within r of c1
+    umag R;                     // and is the only one within R
+    bigcomplex c0;              // the point of the orbit
+    bigcomplex offset;          // c1 - c0, exactly (a value of the low type)
+};
+
+// The proof around c1 = c0 + delta for period p, from the orbit Z~_0 ...
+// Z~_p of c0 in T, made at `bits`, on the disc of radius R.
+template <class T>
+nucleus_certificate prove_nucleus(std::int32_t p, const reference_orbit<T>& Z, const bigcomplex& c0, long bits,
+                                  const umag& R, const lowcomplex<T>& delta = lowcomplex<T>{})
+{
+    nucleus_certificate out;
+    out.made = true;
+    out.R = R;
+    out.c0 = c0;
+    {
+        bigreal_precision at(64);
+        bigcomplex offset;
+        low_to_mpfr(offset.re().raw(), delta.re);
+        low_to_mpfr(offset.im().raw(), delta.im);
+        out.offset = offset;
+    }
+    if (p < 1 || Z.size() < static_cast<std::size_t>(p) + 1) {
+        out.reason = "the orbit of the center escaped before step " + std::to_string(p);
+        return out;
+    }
+    const umag t = umag::power_of_two(1 - low_traits<T>::digits);
+    const umag one_t = umag::of(1.0) + t;
+    const umag tiny = tiny_of<T>();
+    const umag u8 = umag::power_of_two(3 - bits);
+    const umag s16 = umag::power_of_two(4 - low_traits<T>::digits);
+    const umag one = umag::of(1.0);
+    // An absolute part of the rounding of a step, for the kit's smallest
+    // values (2^-32768) and beyond: far below anything it is added to.
+    const umag floor_term = umag::power_of_two(-32000);
+    const std::vector<std::int32_t> divisors = divisors_from(p, 1);
+    std::size_t next_divisor = 0;
+
+    const umag A1 = umag_abs(Z[1]) * one_t + tiny;
+    const umag dm = umag_abs(delta);
+    umag K = R;         // |z_n(c) - Z^_n - eps~_n| over the disc
+    umag K0;            // the same at c1
+    umag F;             // |z_n'(c) - D~_n| over the disc
+    lowcomplex<T> eps = delta;
+    lowcomplex<T> D{T(1.0L), T(0.0L)};
+    const lowcomplex<T> unit{T(1.0L), T(0.0L)};
+    for (std::int32_t n = 1;; ++n) {
+        const umag B = umag_abs(Z[n]);
+        const lowcomplex<T> S = Z[n] + eps;  // z_n(c1), in T
+        const umag Sm = umag_abs(S);
+        // |z_n(c) - S_n|: the orbit's own bound, Z~ against Z^, the sum S.
+        const umag G = K + t * (B + Sm) + tiny;
+        if (next_divisor < divisors.size() && divisors[next_divisor] == n) {
+            ++next_divisor;
+            if (n < p && !(G < Sm.lower())) {
+                out.reason = "z_" + std::to_string(n) + " may vanish in the disc: the period may be " +
+                             std::to_string(n) + ", a divisor of " + std::to_string(p);
+                return out;
+            }
+        }
+        if (n == p) {
+            const umag Dp = umag_abs(D).lower();
+            if (Dp.zero()) {
+                out.reason = "the derivative vanishes at the center";
+                return out;
+            }
+            const umag kappa = F / Dp;
+            if (!(kappa < umag::of(0.5))) {
+                out.reason = "no contraction on the disc (kappa above 1/2)";
+                return out;
+            }
+            const umag zp = Sm + t * (B + Sm) + tiny + K0;
+            // 1 - kappa, rounded down (kappa < 1/2; its double may only
+            // underflow, which lower() covers).
+            const double kd = std::ldexp(kappa.significand(), static_cast<int>(kappa.exponent()));
+            const umag one_minus = umag::of(1.0 - kd).lower();
+            out.r = (zp / Dp) / one_minus;
+            if (!(out.r <= R)) {
+                out.reason = "the Newton step at the center does not fit in the disc";
+                return out;
+            }
+            out.proved = true;
+            return out;
+        }
+        const umag A = B * one_t + tiny;
+        const umag e = umag_abs(eps);
+        const umag rounding = u8 * (A.square() + A1) + floor_term;
+        // eps~_{n+1} = (2 Z~_n + eps~_n) eps~_n + delta in T, as the
+        // perturbed orbits make it, and what its roundings and Z~ against
+        // Z^ add.
+        const umag eps_error = s16 * ((B.twice() + e) * e + dm) + (t * B + tiny).twice() * e;
+        const umag spread = (A + e).twice();
+        K = spread * K + K.square() + R + rounding + eps_error;
+        K0 = spread * K0 + K0.square() + rounding + eps_error;
+        const umag Dm = umag_abs(D);
+        F = Sm.twice() * F + G.twice() * (Dm + F) + s16 * (Sm.twice() * Dm + one);
+        D = (S + S) * D + unit;
+        eps = (Z[n] + Z[n] + eps) * eps + delta;
+        if (!finite_low(D.re) || !finite_low(D.im) || !finite_low(eps.re) || !finite_low(eps.im)) {
+            out.reason = "the derivative left the range of the low type";
+            return out;
+        }
+    }
+}
+
+// The digits after the point that `bits` resolve in a coordinate below 2
+// in magnitude, some bits of noise left aside.
+inline int resolved_digits_of(long bits)
+{
+    return static_cast<int>(std::floor(static_cast<double>(bits - 10) * 0.30102999566398119521));
+}
+
+// One unit of the last of `digits` after the point, 10^-digits, rounded
+// down.
+inline umag last_digit_unit(int digits)
+{
+    mpfr_t x;
+    mpfr_init2(x, 64);
+    mpfr_set_si(x, 10, MPFR_RNDN);
+    mpfr_pow_si(x, x, -digits, MPFR_RNDD);
+    long e = 0;
+    const double m = mpfr_get_d_2exp(&e, x, MPFR_RNDD);
+    mpfr_clear(x);
+    return (umag::of(m) * umag::power_of_two(e)).lower();
+}
+
+// The disc of the proof for a center printed with `digits` after the point:
+// twice one unit of the last digit, so that the disc around the printed
+// center (half a unit off at most, the solve's error beside it) fits in it.
+// Any radius serves the proof itself.
+inline umag certificate_radius(int digits) { return last_digit_unit(digits).twice(); }
+
+// The printed answer: certified or not, the error bound, and why not.
+struct printed_certificate {
+    bool certified = false;
+    std::string error_bound = "-";
+    std::string note;
+};
+
+namespace certify_detail {
+
+// |text - x - y| rounded up, the text's exact decimal value between its
+// two roundings, the differences rounded outwards.
+inline umag distance_to_text(mpfr_srcptr x, mpfr_srcptr y, const std::string& text)
+{
+    const mpfr_prec_t prec = std::max<mpfr_prec_t>(mpfr_get_prec(x), 64) + 64;
+    mpfr_t lo, hi;
+    mpfr_inits2(prec, lo, hi, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_str(lo, text.c_str(), 10, MPFR_RNDD);
+    mpfr_set_str(hi, text.c_str(), 10, MPFR_RNDU);
+    mpfr_sub(lo, lo, x, MPFR_RNDD);
+    mpfr_sub(lo, lo, y, MPFR_RNDD);
+    mpfr_sub(hi, hi, x, MPFR_RNDU);
+    mpfr_sub(hi, hi, y, MPFR_RNDU);
+    mpfr_abs(lo, lo, MPFR_RNDN);
+    mpfr_abs(hi, hi, MPFR_RNDN);
+    if (mpfr_cmp(lo, hi) > 0) mpfr_swap(lo, hi);
+    umag out;
+    if (!mpfr_zero_p(hi)) {
+        long e = 0;
+        const double m = mpfr_get_d_2exp(&e, hi, MPFR_RNDU);
+        out = umag::of(m) * umag::power_of_two(e);
+    }
+    mpfr_clears(lo, hi, static_cast<mpfr_ptr>(nullptr));
+    return out;
+}
+
+// The value as a decimal upper bound with three significant digits.
+inline std::string upper_text(const umag& x)
+{
+    if (x.zero()) return "0";
+    mpfr_t v;
+    mpfr_init2(v, 64);
+    mpfr_set_d(v, x.significand(), MPFR_RNDU);
+    mpfr_mul_2si(v, v, static_cast<long>(x.exponent()), MPFR_RNDU);
+    char* text = nullptr;
+    std::string out = "?";
+    if (mpfr_asprintf(&text, "%.2RUe", v) >= 0 && text) {
+        out = text;
+        mpfr_free_str(text);
+    }
+    mpfr_clear(v);
+    return out;
+}
+
+}  // namespace certify_detail
+
+// The proof of the center as printed (re and im with `digits` after the
+// point): the disc of radius r + |c_p - c1| around it.
+inline printed_certificate certify_printed(const nucleus_certificate& proof, const std::string& re,
+                                           const std::string& im, int digits)
+{
+    printed_certificate out;
+    if (!proof.made) {
+        out.note = "no proof was made";
+        return out;
+    }
+    if (!proof.proved) {
+        out.note = proof.reason;
+        return out;
+    }
+    const umag dre = certify_detail::distance_to_text(proof.c0.re().get_mpfr(), proof.offset.re().get_mpfr(), re);
+    const umag dim = certify_detail::distance_to_text(proof.c0.im().get_mpfr(), proof.offset.im().get_mpfr(), im);
+    const umag d = (dre.square() + dim.square()).sqrt();
+    const umag bound = proof.r + d;
+    out.error_bound = certify_detail::upper_text(bound);
+    if (!(bound + d <= proof.R)) {
+        out.note = "the printed center lies too far from the disc proved";
+        return out;
+    }
+    if (!(bound <= last_digit_unit(digits))) {
+        out.note = "the error bound does not reach the last digit printed";
+        return out;
+    }
+    out.certified = true;
+    return out;
+}
+
+#endif
