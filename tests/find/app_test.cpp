@@ -199,6 +199,8 @@ TEST(Table, CentersAlignedOnTheirPoints)
     a.newton_steps = "2";
     a.precision_bits = "176";
     a.domain_bounded = false;
+    a.certified = "yes";
+    a.error_bound = "3.65e-4951";
     component_row b = a;
     b.period = "26200";
     b.center_re = "-12.25";
@@ -210,10 +212,12 @@ TEST(Table, CentersAlignedOnTheirPoints)
     b.size_angle = "-3.141593";
     b.newton_steps = "12";
     b.precision_bits = "1065";
+    b.certified = "no";
+    b.error_bound = "-";
     EXPECT_EQ(table_text({a, b}),
-              "period  center_re  center_im         size  size_angle  shape     domain_radius  contains_start   multiplier     distance  newton_steps  precision_bits\n"
-              "     1    0        -1.5e-40   1.00000e+00    0.000000  cardioid            inf  no                        -  1.00000e+00             2             176\n"
-              " 26200  -12.25      0.5       1.00000e+00   -3.141593  disc                inf  yes             8.74851e-02  1.00000e+00            12            1065\n");
+              "period  center_re  center_im         size  size_angle  shape     domain_radius  contains_start   multiplier     distance  newton_steps  precision_bits  certified  error_bound\n"
+              "     1    0        -1.5e-40   1.00000e+00    0.000000  cardioid            inf  no                        -  1.00000e+00             2             176  yes         3.65e-4951\n"
+              " 26200  -12.25      0.5       1.00000e+00   -3.141593  disc                inf  yes             8.74851e-02  1.00000e+00            12            1065  no                   -\n");
 }
 
 // The number texts: all digits of the long-double center, no sign on a
