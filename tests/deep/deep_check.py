@@ -25,6 +25,9 @@ For each row selected, by name or by label:
       component of period P listed has the same digits and does not contain
       it (the search may end without one, status 1).
 
+Every component checked has "certified" true and an "error_bound" of at
+most 10^-D whose disc around the printed center holds the table's center.
+
 usage: deep_check.py NUCLEUS_FIND TABLE NAME|LABEL...
 """
 import json
