@@ -43,6 +43,7 @@
 #include <mpfr.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -71,13 +72,16 @@ public:
     static umag power_of_two(std::int64_t k) { return raw(1.0, k); }
 
     bool zero() const { return m_ == 0.0; }
+    bool finite() const { return true; }
+    // Every operation already rounds up.
+    static umag up(const umag& x) { return x; }
     double significand() const { return m_; }
     std::int64_t exponent() const { return e_; }
 
     friend umag operator*(const umag& a, const umag& b)
     {
         if (a.zero() || b.zero()) return umag();
-        return parts(up(a.m_ * b.m_), a.e_ + b.e_);
+        return near(up(a.m_ * b.m_), a.e_ + b.e_);
     }
     friend umag operator+(const umag& a, const umag& b)
     {
@@ -88,14 +92,14 @@ public:
         const std::int64_t gap = big.e_ - small.e_;
         // The small one is below 2^(e - 59), less than one unit of the
         // big one's last place, which up() adds.
-        if (gap > 60) return parts(up(big.m_), big.e_);
-        return parts(up(big.m_ + std::ldexp(small.m_, static_cast<int>(-gap))), big.e_);
+        if (gap > 60) return near(up(big.m_), big.e_);
+        return near(up(big.m_ + small.m_ * exact_power(-static_cast<int>(gap))), big.e_);
     }
     // An upper bound of a / b for b a lower bound of the divisor.
     friend umag operator/(const umag& a, const umag& b)
     {
         if (a.zero()) return umag();
-        return parts(up(a.m_ / b.m_), a.e_ - b.e_);
+        return near(up(a.m_ / b.m_), a.e_ - b.e_);
     }
     umag twice() const { return zero() ? umag() : raw(m_, e_ + 1); }
     umag square() const { return *this * *this; }
@@ -105,7 +109,7 @@ public:
         const bool odd = (e_ % 2) != 0;
         const double m = odd ? m_ * 2 : m_;
         const std::int64_t e = odd ? e_ - 1 : e_;
-        return parts(up(std::sqrt(m)), e / 2);
+        return near(up(std::sqrt(m)), e / 2);
     }
     // A value no larger than this one's exact value when this one is an
     // upper bound made by a few rounded-up operations (relative excess
@@ -136,6 +140,17 @@ private:
         u.e_ = e;
         return u;
     }
+    // m 2^e for 1/2 <= m < 4 (what a product, sum, quotient or root of
+    // significands in [1, 2) gives, moved up), exactly, brought to
+    // 1 <= m < 2 by a power of two.
+    static umag near(double m, std::int64_t e)
+    {
+        while (m >= 2.0) m *= 0.5, ++e;  // twice at most, for m = 4
+        if (m < 1.0) m *= 2.0, --e;
+        return raw(m, e);
+    }
+    // 2^k for -60 <= k <= 0, exactly.
+    static double exact_power(int k) { return 1.0 / static_cast<double>(std::uint64_t{1} << -k); }
     // m 2^e with m > 0 a finite double, exactly, brought to 1 <= m < 2.
     static umag parts(double m, std::int64_t e)
     {
@@ -189,6 +204,93 @@ umag umag_abs(const lowcomplex<T>& z)
     return (umag_abs(z.re).square() + umag_abs(z.im).square()).sqrt();
 }
 
+// Magnitudes on a long double, for the orbits of double and long double
+// (whose magnitudes, down to 2^-6000 and up to 2^6000, lie inside its
+// range), several times faster than umag: the operations round to
+// nearest, and up() moves a result up by a relative 2^-56.  A value made
+// of non-negative inputs by at most 200 sums, products and square roots in
+// a row (none of these is below the exact result by more than a relative
+// 2^-64 each, when nothing underflows) is thus an upper bound once up() is
+// applied to it; the proof applies it to every quantity it carries from
+// step to step, and runs again in umag when anything underflowed (the
+// floating-point flag tells).  An overflow is an infinity, which no test
+// of the proof passes.
+class ubump {
+public:
+    ubump() = default;
+    static ubump of(long double x) { return raw(x); }  // x >= 0, exactly
+    static ubump power_of_two(std::int64_t k)
+    {
+        // Below the range: the least subnormal, above the value.
+        return raw(k < -16445 ? 0x1p-16445L : std::ldexp(1.0L, static_cast<int>(k)));
+    }
+    static ubump from(const umag& x)
+    {
+        return x.zero() ? ubump()
+                        : up(raw(std::ldexp(static_cast<long double>(x.significand()),
+                                            static_cast<int>(x.exponent()))));
+    }
+    umag to_umag() const { return umag_abs(v_); }
+    static ubump up(const ubump& x) { return raw(x.v_ + x.v_ * 0x1p-56L); }
+
+    bool zero() const { return v_ == 0.0L; }
+    bool finite() const { return std::isfinite(v_); }
+    friend ubump operator*(const ubump& a, const ubump& b) { return raw(a.v_ * b.v_); }
+    friend ubump operator+(const ubump& a, const ubump& b) { return raw(a.v_ + b.v_); }
+    friend ubump operator/(const ubump& a, const ubump& b) { return raw(a.v_ / b.v_); }
+    ubump twice() const { return raw(v_ * 2); }
+    ubump square() const { return raw(v_ * v_); }
+    ubump sqrt() const { return raw(std::sqrt(v_)); }
+    // Below the exact value of a quantity this one bounds within a
+    // relative 2^-50.
+    ubump lower() const { return raw(v_ * (1.0L - 0x1p-40L)); }
+    friend bool operator<(const ubump& a, const ubump& b) { return a.v_ < b.v_; }
+    friend bool operator<=(const ubump& a, const ubump& b) { return a.v_ <= b.v_; }
+    long double value() const { return v_; }
+
+private:
+    static ubump raw(long double v)
+    {
+        ubump u;
+        u.v_ = v;
+        return u;
+    }
+    long double v_ = 0.0L;
+};
+
+// |x| rounded up in the magnitudes M (umag or ubump) of the proof.
+template <class M, class X>
+M mag_abs(const X& x)
+{
+    if constexpr (std::is_same_v<M, umag>) {
+        return umag_abs(x);
+    } else {
+        return ubump::of(std::fabs(static_cast<long double>(x)));
+    }
+}
+template <class M, class T>
+M mag_abs(const lowcomplex<T>& z)
+{
+    if constexpr (std::is_same_v<M, umag>) {
+        return umag_abs(z);
+    } else {
+        return (mag_abs<M>(z.re).square() + mag_abs<M>(z.im).square()).sqrt();
+    }
+}
+inline umag as_umag(const umag& x) { return x; }
+inline umag as_umag(const ubump& x) { return x.to_umag(); }
+template <class M>
+M from_umag(const umag& x)
+{
+    if constexpr (std::is_same_v<M, umag>) {
+        return x;
+    } else {
+        return ubump::from(x);
+    }
+}
+inline double as_double(const umag& x) { return std::ldexp(x.significand(), static_cast<int>(x.exponent())); }
+inline double as_double(const ubump& x) { return static_cast<double>(x.value()); }
+
 // The smallest positive value of T (its least subnormal; 0 for floatexp,
 // which has none and does not underflow in any computation here): the
 // absolute part of the error of a value rounded into T.
@@ -215,11 +317,12 @@ struct nucleus_certificate {
     bigcomplex offset;          // c1 - c0, exactly (a value of the low type)
 };
 
-// The proof around c1 = c0 + delta for period p, from the orbit Z~_0 ...
-// Z~_p of c0 in T, made at `bits`, on the disc of radius R.
-template <class T>
-nucleus_certificate prove_nucleus(std::int32_t p, const reference_orbit<T>& Z, const bigcomplex& c0, long bits,
-                                  const umag& R, const lowcomplex<T>& delta = lowcomplex<T>{})
+namespace certify_detail {
+
+// The proof (prove_nucleus) in the magnitudes M.
+template <class M, class T>
+nucleus_certificate prove_in(std::int32_t p, const reference_orbit<T>& Z, const bigcomplex& c0, long bits,
+                             const umag& R, const lowcomplex<T>& delta)
 {
     nucleus_certificate out;
     out.made = true;
@@ -236,82 +339,115 @@ nucleus_certificate prove_nucleus(std::int32_t p, const reference_orbit<T>& Z, c
         out.reason = "the orbit of the center escaped before step " + std::to_string(p);
         return out;
     }
-    const umag t = umag::power_of_two(1 - low_traits<T>::digits);
-    const umag one_t = umag::of(1.0) + t;
-    const umag tiny = tiny_of<T>();
-    const umag u8 = umag::power_of_two(3 - bits);
-    const umag s16 = umag::power_of_two(4 - low_traits<T>::digits);
-    const umag one = umag::of(1.0);
+    const M t = M::power_of_two(1 - low_traits<T>::digits);
+    const M one_t = M::of(1.0) + t;
+    const M tiny = from_umag<M>(tiny_of<T>());
+    const M u8 = M::power_of_two(3 - bits);
+    const M s16 = M::power_of_two(4 - low_traits<T>::digits);
+    const M one = M::of(1.0);
     // An absolute part of the rounding of a step, for the kit's smallest
     // values (2^-32768) and beyond: far below anything it is added to.
-    const umag floor_term = umag::power_of_two(-32000);
+    const M floor_term = M::power_of_two(-32000);
     const std::vector<std::int32_t> divisors = divisors_from(p, 1);
     std::size_t next_divisor = 0;
 
-    const umag A1 = umag_abs(Z[1]) * one_t + tiny;
-    const umag dm = umag_abs(delta);
-    umag K = R;         // |z_n(c) - Z^_n - eps~_n| over the disc
-    umag K0;            // the same at c1
-    umag F;             // |z_n'(c) - D~_n| over the disc
+    const M A1 = M::up(mag_abs<M>(Z[1]) * one_t + tiny);
+    const M dm = M::up(mag_abs<M>(delta));
+    // A value of T that underflows is off by at most this much more.
+    const M tiny4 = tiny.twice().twice();
+    const M Rm = from_umag<M>(R);
+    M K = Rm;  // |z_n(c) - Z^_n - eps~_n| over the disc
+    M K0;      // the same at c1
+    M F;       // |z_n'(c) - D~_n| over the disc
     lowcomplex<T> eps = delta;
     lowcomplex<T> D{T(1.0L), T(0.0L)};
     const lowcomplex<T> unit{T(1.0L), T(0.0L)};
     for (std::int32_t n = 1;; ++n) {
-        const umag B = umag_abs(Z[n]);
+        const M B = mag_abs<M>(Z[n]);
         const lowcomplex<T> S = Z[n] + eps;  // z_n(c1), in T
-        const umag Sm = umag_abs(S);
+        // |S| <= |Z~| + |eps~| (one unit of S's last place more for its
+        // rounding), |eps~| <= |re| + |im|: no more square roots a step.
+        const M e = mag_abs<M>(eps.re) + mag_abs<M>(eps.im);
+        const M Sm = (B + e) * one_t;
         // |z_n(c) - S_n|: the orbit's own bound, Z~ against Z^, the sum S.
-        const umag G = K + t * (B + Sm) + tiny;
+        const M G = M::up(K + t * (B + Sm) + tiny);
         if (next_divisor < divisors.size() && divisors[next_divisor] == n) {
             ++next_divisor;
-            if (n < p && !(G < Sm.lower())) {
+            if (n < p && !(G < mag_abs<M>(S).lower())) {
                 out.reason = "z_" + std::to_string(n) + " may vanish in the disc: the period may be " +
                              std::to_string(n) + ", a divisor of " + std::to_string(p);
                 return out;
             }
         }
         if (n == p) {
-            const umag Dp = umag_abs(D).lower();
+            const M Dp = mag_abs<M>(D).lower();  // (within 2^-60 of |D|)
+            if (!Dp.finite() || !F.finite() || !K.finite() || !K0.finite()) {
+                out.reason = "the bounds left the range of their magnitudes";
+                return out;
+            }
             if (Dp.zero()) {
                 out.reason = "the derivative vanishes at the center";
                 return out;
             }
-            const umag kappa = F / Dp;
-            if (!(kappa < umag::of(0.5))) {
+            const M kappa = M::up(F / Dp);
+            if (!(kappa < M::of(0.5))) {
                 out.reason = "no contraction on the disc (kappa above 1/2)";
                 return out;
             }
-            const umag zp = Sm + t * (B + Sm) + tiny + K0;
+            const M zp = M::up(mag_abs<M>(S) + t * (B + Sm) + tiny + K0);
             // 1 - kappa, rounded down (kappa < 1/2; its double may only
             // underflow, which lower() covers).
-            const double kd = std::ldexp(kappa.significand(), static_cast<int>(kappa.exponent()));
-            const umag one_minus = umag::of(1.0 - kd).lower();
-            out.r = (zp / Dp) / one_minus;
-            if (!(out.r <= R)) {
+            const double kd = as_double(kappa);
+            const M one_minus = M::of(1.0 - kd).lower();
+            const M r = M::up((zp / Dp) / one_minus);
+            out.r = as_umag(r);
+            if (!(r <= Rm)) {
                 out.reason = "the Newton step at the center does not fit in the disc";
                 return out;
             }
             out.proved = true;
             return out;
         }
-        const umag A = B * one_t + tiny;
-        const umag e = umag_abs(eps);
-        const umag rounding = u8 * (A.square() + A1) + floor_term;
+        const M A = B * one_t + tiny;
+        const M rounding = u8 * (A.square() + A1) + floor_term;
         // eps~_{n+1} = (2 Z~_n + eps~_n) eps~_n + delta in T, as the
         // perturbed orbits make it, and what its roundings and Z~ against
         // Z^ add.
-        const umag eps_error = s16 * ((B.twice() + e) * e + dm) + (t * B + tiny).twice() * e;
-        const umag spread = (A + e).twice();
-        K = spread * K + K.square() + R + rounding + eps_error;
-        K0 = spread * K0 + K0.square() + rounding + eps_error;
-        const umag Dm = umag_abs(D);
-        F = Sm.twice() * F + G.twice() * (Dm + F) + s16 * (Sm.twice() * Dm + one);
+        const M eps_error = s16 * ((B.twice() + e) * e + dm) + (t * B + tiny).twice() * e + tiny4;
+        const M spread = (A + e).twice();
+        K = M::up(spread * K + K.square() + Rm + rounding + eps_error);
+        K0 = M::up(spread * K0 + K0.square() + rounding + eps_error);
+        const M Dm = mag_abs<M>(D.re) + mag_abs<M>(D.im);
+        F = M::up(Sm.twice() * F + G.twice() * (Dm + F) + s16 * (Sm.twice() * Dm + one) + tiny4);
         D = (S + S) * D + unit;
         eps = (Z[n] + Z[n] + eps) * eps + delta;
         if (!finite_low(D.re) || !finite_low(D.im) || !finite_low(eps.re) || !finite_low(eps.im)) {
             out.reason = "the derivative left the range of the low type";
             return out;
         }
+    }
+}
+
+}  // namespace certify_detail
+
+// The proof around c1 = c0 + delta for period p, from the orbit Z~_0 ...
+// Z~_p of c0 in T, made at `bits`, on the disc of radius R: in ubump where
+// nothing underflows (the proof is the same in umag, only slower).
+template <class T>
+nucleus_certificate prove_nucleus(std::int32_t p, const reference_orbit<T>& Z, const bigcomplex& c0, long bits,
+                                  const umag& R, const lowcomplex<T>& delta = lowcomplex<T>{})
+{
+    if constexpr (std::is_same_v<T, floatexp>) {
+        return certify_detail::prove_in<umag>(p, Z, c0, bits, R, delta);
+    } else {
+        std::fexcept_t flags;
+        std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+        std::feclearexcept(FE_UNDERFLOW);
+        nucleus_certificate out = certify_detail::prove_in<ubump>(p, Z, c0, bits, R, delta);
+        const bool underflowed = std::fetestexcept(FE_UNDERFLOW) != 0;
+        std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+        if (underflowed) out = certify_detail::prove_in<umag>(p, Z, c0, bits, R, delta);
+        return out;
     }
 }
 
