@@ -2,35 +2,40 @@
 // exactly one root of z_p(c) = 0, and that root of least period p.
 //
 // Theorem (Krawczyk, Newton-Kantorovich).  Let N(c) = c - Y z_p(c) for a
-// complex Y != 0, and D = D(c0, R) a closed disc.  If
+// complex Y != 0, and D = D(c1, R) a closed disc.  If
 //     kappa = sup over D of |1 - Y z_p'(c)| < 1   and
-//     |Y z_p(c0)| <= (1 - kappa) r   for some r <= R,
-// then N is a contraction of D(c0, r) into itself and of factor kappa on D:
-// z_p has exactly one root in D(c0, r), and no other in D.  If moreover
+//     |Y z_p(c1)| <= (1 - kappa) r   for some r <= R,
+// then N is a contraction of D(c1, r) into itself and of factor kappa on D:
+// z_p has exactly one root in D(c1, r), and no other in D.  If moreover
 // |z_d(c)| > 0 over D for every proper divisor d of p, that root is a
 // nucleus of least period p (a shorter period would divide p).
 //
 // How the bounds are made.  c0 = c_ref, the point of the deep solve's last
 // reference orbit (or the kit's center), whose orbit Z^_n was made at `bits`
 // with every real operation rounded to nearest, and kept in the low type T
-// as Z~_n.  Interval boxes over the disc would overestimate by a factor
-// that grows with the period; instead scalar recurrences, every operation
-// rounded up (umag below), bound how far the orbit of any c in D can be
+// as Z~_n; the proof is made at c1 = c0 + delta, the center the solve
+// found, along the perturbed orbit eps~_n of delta in T (as the solve's
+// own perturbed orbits), its roundings bounded relative to eps~ itself.
+// Interval boxes over the disc would overestimate by a factor that grows
+// with the period; instead scalar recurrences, rounded up
+// (ubump or umag below), bound how far the orbit of any c in D can be
 // from the orbit kept (with u = 2^-bits, t = 2^(1 - digits of T)):
 //   |Z^_n| <= A_n = |Z~_n| (1 + t) + tiny
 //   rounding of a step:  |Z^_{n+1} - (Z^_n^2 + c0)| <= u_n = 8u (A_n^2 + A_1)
-//   H_1 = R, H_{n+1} = 2 A_n H_n + H_n^2 + R + u_n >= |z_n(c) - Z^_n|
-//   G_n = H_n + t |Z~_n| + tiny >= |z_n(c) - Z~_n|
-// and the same at c0 alone (R = 0) for |z_p(c0)|.  The derivative D~_n is
-// carried in T along Z~_n (D~_1 = 1, D~_{n+1} = 2 Z~_n D~_n + 1, rounding
-// of a step at most 16 units of T's last place of 2|Z~_n||D~_n| + 1), and
-//   F_1 = 0, F_{n+1} = 2|Z~_n| F_n + 2 G_n (|D~_n| + F_n) + s_n
+//   K_1 = R, K_{n+1} = 2 (A_n + |eps~_n|) K_n + K_n^2 + R + u_n + (eps~'s
+//   own rounding and Z~ against Z^ in it)  >=  |z_n(c) - Z^_n - eps~_n|
+//   G_n = K_n + t (|Z~_n| + |S_n|) + tiny  >=  |z_n(c) - S_n|
+// for S_n = Z~_n + eps~_n in T, and the same at c1 alone (R = 0) for
+// |z_p(c1)|.  The derivative D~_n is carried in T along S_n (D~_1 = 1,
+// D~_{n+1} = 2 S_n D~_n + 1, rounding of a step at most 16 units of T's
+// last place of 2|S_n||D~_n| + 1), and
+//   F_1 = 0, F_{n+1} = 2|S_n| F_n + 2 G_n (|D~_n| + F_n) + s_n
 // bounds |z_n'(c) - D~_n| over D.  With Y = 1/D~_p exactly,
-// kappa <= F_p / |D~_p| and |Y z_p(c0)| <= (|Z~_p| (1 + t) + H0_p) / |D~_p|.
+// kappa <= F_p / |D~_p| and |Y z_p(c1)| <= (|S_p| + t (...) + K0_p) / |D~_p|.
 //
-// The printed center c_p is a decimal, not c0: certify_printed takes its
-// exact value (between two MPFR roundings of the text), d = |c_p - c0|, and
-// proves the disc D(c_p, r + d), which holds the root and lies in D(c0, R)
+// The printed center c_p is a decimal, not c1: certify_printed takes its
+// exact value (between two MPFR roundings of the text), d = |c_p - c1|, and
+// proves the disc D(c_p, r + d), which holds the root and lies in D(c1, R)
 // when r + 2d <= R: so it holds that one root and no other.  It is the
 // error bound printed, rounded up, and it must not exceed one unit of the
 // last digit printed.
