@@ -18,6 +18,7 @@
 #include "bench_support.h"
 #include "deep_search.h"
 #include "find_run.h"
+#include "mp_edition.h"
 
 namespace {
 
@@ -97,10 +98,48 @@ void certify_any(benchmark::State& state, const certify_row* r)
     return certify<floatexp>(state, *r, bits);
 }
 
+// A shallow component in the 176-bit kit (mp_edition): its solve from the
+// start point as the search makes it (Newton's method and the period check)
+// against the proof, which makes one more z-only orbit of the center.
+void certify_kit(benchmark::State& state, const char* re, const char* im, std::int32_t p)
+{
+    using K = mp_edition;
+    const K::complex_type c(K::word_to_real(re), K::word_to_real(im));
+    double solve = 0, proof = 0;
+    bool proved = true;
+    for (auto _ : state) {
+        const auto t0 = bench_clock::now();
+        const auto solved = newton_nucleus<K>(p, c, precision_aware_rule<K>{});
+        const auto t1 = bench_clock::now();
+        // (the size is the search's, made for the table anyway)
+        state.PauseTiming();
+        const auto size = size_estimate<K>(p, solved.center);
+        state.ResumeTiming();
+        const auto t1b = bench_clock::now();
+        const auto Z = proof_orbit<K>(solved.center, p);
+        const auto cert = deep_search_detail::prove_center<long double>(
+            p, Z, deep_search_detail::big_of(solved.center), K::precision_bits, to_low<long double>(size));
+        const auto t2 = bench_clock::now();
+        proved = proved && cert.proved;
+        solve += seconds_between(t0, t1);
+        proof += seconds_between(t1b, t2);
+        state.SetIterationTime(seconds_between(t0, t1) + seconds_between(t1b, t2));
+    }
+    if (!proved) state.SkipWithError("not proved");
+    state.counters["solve_s"] = solve / static_cast<double>(state.iterations());
+    state.counters["proof_s"] = proof / static_cast<double>(state.iterations());
+    state.counters["proof_per_solve"] = proof / solve;
+}
+BENCHMARK_CAPTURE(certify_kit, p304, "-0.31858988", "0.62252567", 304)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(certify_kit, p1900, "-0.31856978", "0.62255716", 1900)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(certify_kit, p3275, "-0.3053724787377", "0.6211969839166", 3275)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
 const std::vector<certify_row>& rows()
 {
     static const std::vector<certify_row> r = table_rows(
-        {"chain25.in", "chain30.in", "julia8.in", "real250.in", "real1000.in", "julia9.in", "julia10.in"});
+        {"julia6.in", "chain25.in", "chain30.in", "julia8.in", "real250.in", "real1000.in", "julia9.in", "julia10.in"});
     return r;
 }
 

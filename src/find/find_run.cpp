@@ -272,7 +272,7 @@ component_row ld_row_of(const found_component<ld_edition>& f)
 {
     component_row row = row_of(f);
     const mpcomplex at(mpreal(real(f.center)), mpreal(imag(f.center)));
-    const auto Z = make_reference<long double, mp_edition>(at, f.period, [](std::int32_t) {});
+    const auto Z = proof_orbit<mp_edition>(at, f.period);
     constexpr int digits = 18;
     certify_row(row,
                 prove_nucleus<long double>(f.period, Z, big_of(f.center), mp_edition::precision_bits,

@@ -307,6 +307,51 @@ umag tiny_of()
     return umag();
 }
 
+// A full-precision value to the nearest long double, the very value of
+// mpfr_get_ld(x, MPFR_RNDN), read from its top limbs (MPFR's call costs
+// several times an orbit step of the 176-bit kit, and the proof of a
+// shallow center reads every step of its orbit).
+inline long double nearest_long_double(mpfr_srcptr x)
+{
+    const mpfr_exp_t e = mpfr_regular_p(x) ? mpfr_get_exp(x) : 0;
+    if (!mpfr_regular_p(x) || e < -16300 || e > 16300 || mp_bits_per_limb != 64)
+        return mpfr_get_ld(x, MPFR_RNDN);
+    const auto* limb = static_cast<const mp_limb_t*>(mpfr_custom_get_significand(x));
+    const std::size_t n = static_cast<std::size_t>((mpfr_get_prec(x) + 63) / 64);
+    std::uint64_t top = limb[n - 1];
+    mpfr_exp_t exponent = e;
+    if (n >= 2) {
+        const std::uint64_t next = limb[n - 2];
+        bool rest = false;
+        for (std::size_t i = 0; i + 2 < n && !rest; ++i) rest = limb[i] != 0;
+        const std::uint64_t half = std::uint64_t{1} << 63;
+        const bool up = next > half || (next == half && (rest || (top & 1) != 0));
+        if (up && ++top == 0) {
+            top = half;
+            ++exponent;
+        }
+    }
+    const long double m = std::ldexp(static_cast<long double>(top), static_cast<int>(exponent - 64));
+    return mpfr_signbit(x) ? -m : m;
+}
+
+// The orbit Z_0 = 0, Z_1 = c, ... Z_p of c in E, each value to the
+// nearest long double, as make_reference<long double, E> keeps it.
+template <class E>
+reference_orbit<long double> proof_orbit(const typename E::complex_type& c, std::int32_t p)
+{
+    reference_orbit<long double> z;
+    z.reserve(static_cast<std::size_t>(p) + 1);
+    z.push_back({});
+    direct_orbit<E> orbit(c);
+    for (std::int32_t k = 1; k <= p; ++k) {
+        const auto& w = orbit.next();
+        z.push_back({nearest_long_double(w.re().get_mpfr()), nearest_long_double(w.im().get_mpfr())});
+        if (norm(z.back()) > 4.5L) break;
+    }
+    return z;
+}
+
 inline bool finite_low(double x) { return std::isfinite(x); }
 inline bool finite_low(long double x) { return std::isfinite(x); }
 inline bool finite_low(const floatexp&) { return true; }

@@ -325,9 +325,11 @@ public:
                 out.kit_text_re = K::center_text(real(f.center));
                 out.kit_text_im = K::center_text(imag(f.center));
                 // The orbit of the center, once more, for its proof.
-                const auto Z = make_reference<T, K>(f.center, f.period, [](std::int32_t) {});
-                out.certificate = deep_search_detail::prove_center<T>(f.period, Z, out.center, K::precision_bits,
-                                                                      out.found.size);
+                const auto Z = proof_orbit<K>(f.center, f.period);
+                const lowcomplex<long double> size{as_long_double(out.found.size.re),
+                                                   as_long_double(out.found.size.im)};
+                out.certificate =
+                    deep_search_detail::prove_center<long double>(f.period, Z, out.center, K::precision_bits, size);
                 return accept(std::move(out), inside);
             }
             // The kit found it, but cannot give its center every digit.

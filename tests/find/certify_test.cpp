@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -147,6 +148,37 @@ TEST(CertifiedCenters, DeepSearch)
 {
     const deep_row row = deep_row_named("julia6.in");
     expect_checker_proves({row.re, row.im});
+}
+
+// The proof's reading of the orbit: the nearest long double, bit for bit
+// MPFR's, ties to even included, at the kit's widths and beyond.
+TEST(CertifiedCenters, NearestLongDoubleIsMpfrs)
+{
+    gmp_randstate_t random;
+    gmp_randinit_default(random);
+    gmp_randseed_ui(random, 22);
+    for (mpfr_prec_t bits : {65, 128, 176, 240, 1008, 3000}) {
+        mpfr_t x;
+        mpfr_init2(x, bits);
+        for (int i = 0; i < 2000; ++i) {
+            mpfr_urandomb(x, random);
+            mpfr_mul_2si(x, x, (i % 200) - 100, MPFR_RNDN);
+            if (i % 3 == 0) mpfr_neg(x, x, MPFR_RNDN);
+            if (i % 7 == 0) {
+                // a tie: 64 bits, then a one, then zeros
+                mpfr_set_ui_2exp(x, (std::uint64_t{1} << 63) + static_cast<unsigned>(i % 2), 0, MPFR_RNDN);
+                mpfr_mul_2si(x, x, 1, MPFR_RNDN);
+                mpfr_add_ui(x, x, 1, MPFR_RNDN);
+                mpfr_div_2si(x, x, 100, MPFR_RNDN);
+            }
+            if (i % 11 == 0) mpfr_set_si(x, -(i % 5), MPFR_RNDN);
+            const long double want = mpfr_get_ld(x, MPFR_RNDN);
+            const long double got = nearest_long_double(x);
+            ASSERT_EQ(std::memcmp(&want, &got, 10), 0) << bits << " bits, case " << i;
+        }
+        mpfr_clear(x);
+    }
+    gmp_randclear(random);
 }
 
 // ---------------------------------------------------------------------------
