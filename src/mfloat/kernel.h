@@ -5,7 +5,7 @@
 // the kit's interface.
 //
 // The kernel knows no range and no storage: its exponents are unbounded and
-// its numbers live on the stack.  The kit's operators (operators.cpp) load
+// its numbers live on the stack.  The kit's operators (operators.h) load
 // their operands from the MPFR storage of the values, run the kernel and
 // store the result by the range rule.
 //
