@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "bigreal.h"
+#include "decimal_digits.h"
 #include "decimal_scan.h"
 #include "deep_search.h"
 #include "find_run_low.h"
@@ -76,7 +77,7 @@ find_report run_kit(const find_location& where, const find_settings& settings, s
                       mp_edition::word_to_real(where.imag_word.c_str()));
     report.end.c_re = read_text(c.re().get_mpfr(), where.real_word);
     report.end.c_im = read_text(c.im().get_mpfr(), where.imag_word);
-    report.c = deep_search_detail::big_of(c);
+    report.c = big_value(c);
 
     kit_evaluator<mp_edition, T> evaluator(c, deep_search_options{});
     const T radius = radius_of<T>(settings, report);
@@ -91,7 +92,7 @@ find_report run_kit(const find_location& where, const find_settings& settings, s
               settings, where);
     take_components(report, evaluator, radius);
     if (report.rows.empty())
-        report.none_reason = none_found_reason(report.candidates, report.end.end, report.end.last_step,
+        report.end.none_reason = none_found_reason(report.candidates, report.end.end, report.end.last_step,
                                                mp_edition::newton_steps);
     return report;
 }
@@ -143,28 +144,21 @@ find_report run_ld(const find_location& where, const find_settings& settings, se
             continue;
         }
         report.rows.push_back(row_of(f));
-        found_place place;
-        place.period = f.period;
+        found_place place = place_of(f);
         place.offset_re = real(f.center) - real(c);
         place.offset_im = imag(f.center) - imag(c);
         place.log2_size = std::log2(abs(f.size));
-        place.contains_start = f.contains_start;
         place.center = big_of(f.center);
         place.bits = E::precision_bits;
-        place.size_re = floatexp(real(f.size));
-        place.size_im = floatexp(imag(f.size));
-        place.cardioid = f.cardioid;
-        place.domain_bounded = f.domain_bounded;
-        place.domain_radius = floatexp(f.domain_radius);
         report.places.push_back(std::move(place));
         if (f.contains_start && report.end.end == search_end::inside) report.end.inside_period = f.period;
     }
     if (!too_small.empty()) report.end.notes.push_back(too_small);
     if (report.rows.empty()) {
-        report.none_reason = !too_small.empty()
-                                 ? "no component found: " + too_small
-                                 : none_found_reason(report.candidates, report.end.end, report.end.last_step,
-                                                     E::newton_steps);
+        report.end.none_reason = !too_small.empty()
+                                     ? too_small
+                                     : none_found_reason(report.candidates, report.end.end, report.end.last_step,
+                                                         E::newton_steps);
     }
     return report;
 }
@@ -174,7 +168,7 @@ find_report run_ld(const find_location& where, const find_settings& settings, se
 long start_bits_of(const std::string& real_word, const std::string& imag_word)
 {
     const int digits = std::max(significant_digits(real_word), significant_digits(imag_word));
-    const long bits = static_cast<long>(std::ceil(digits * 3.3219280948873623478)) + 8;
+    const long bits = static_cast<long>(std::ceil(digits * log2_of_10)) + 8;
     return std::max<long>(mp_edition::precision_bits, bits);
 }
 
@@ -213,11 +207,5 @@ find_report run_find_location(const find_location& where, const find_settings& s
 {
     find_report report = run_at_precision(where, settings, listener, found);
     report.end.found = !report.rows.empty();
-    if (!report.end.found) {
-        const std::string said = "no component found: ";
-        report.end.none_reason = report.none_reason.compare(0, said.size(), said) == 0
-                                     ? report.none_reason.substr(said.size())
-                                     : report.none_reason;
-    }
     return report;
 }

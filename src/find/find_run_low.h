@@ -102,6 +102,23 @@ T radius_of(const find_settings& settings, find_report& report)
     return radius;
 }
 
+// The parts of a component's place that the found components of every
+// arithmetic carry alike; the offsets, size, center and bits are each
+// run's own.
+template <class Found>
+found_place place_of(const Found& f)
+{
+    found_place place;
+    place.period = f.period;
+    place.contains_start = f.contains_start;
+    place.size_re = floatexp(real(f.size));
+    place.size_im = floatexp(imag(f.size));
+    place.cardioid = f.cardioid;
+    place.domain_bounded = f.domain_bounded;
+    place.domain_radius = floatexp(f.domain_radius);
+    return place;
+}
+
 // The rows and places of components of the search at any depth, lowest
 // period first; by radius, only the component in the disc, with the notes
 // of those whose nuclei lay outside it.
@@ -119,19 +136,12 @@ void take_components(find_report& report, const Evaluator& evaluator, const T& r
     }
     for (const auto& d : found) {
         report.rows.push_back(row_of(d));
-        found_place place;
-        place.period = d.found.period;
+        found_place place = place_of(d.found);
         place.offset_re = offset_part(d.found.center.re);
         place.offset_im = offset_part(d.found.center.im);
         place.log2_size = static_cast<long double>(log2_magnitude(abs(d.found.size)));
-        place.contains_start = d.found.contains_start;
         place.center = d.center;
         place.bits = d.bits;
-        place.size_re = floatexp(d.found.size.re);
-        place.size_im = floatexp(d.found.size.im);
-        place.cardioid = d.found.cardioid;
-        place.domain_bounded = d.found.domain_bounded;
-        place.domain_radius = floatexp(d.found.domain_radius);
         report.places.push_back(std::move(place));
         const bool ends = radius > T(0.0L) || d.found.contains_start;
         if (ends && report.end.end == search_end::inside) report.end.inside_period = d.found.period;
@@ -178,7 +188,7 @@ find_report run_deep(const find_location& where, const find_settings& settings, 
     });
     take_components(report, evaluator, radius);
     if (report.rows.empty())
-        report.none_reason = none_found_reason(report.candidates, report.end.end, report.end.last_step,
+        report.end.none_reason = none_found_reason(report.candidates, report.end.end, report.end.last_step,
                                                low_edition<T>::newton_steps);
     return report;
 }
