@@ -129,8 +129,8 @@ TEST(FindUsage, HelpAndVersion)
     expect_run(run_find({"--version", "--foo"}), 0, "nucleus-find (nucleus) " NUCLEUS_VERSION "\n", "");
 }
 
-// The options a text names: each option's short and long names, as
-// "-p --period" or "--max-period", from the lines that `heading` picks.
+// The options that lines name, a line an option: its short and long names,
+// as "-p --period" or "--max-period".
 std::set<std::string> options_named(const std::vector<std::string>& headings)
 {
     const std::regex name("(^|[^-a-z])(--?[a-z][-a-z]*)");
