@@ -118,7 +118,7 @@ void certify_kit(benchmark::State& state, const char* re, const char* im, std::i
         const auto t1b = bench_clock::now();
         const auto Z = proof_orbit<K>(solved.center, p);
         const auto cert = deep_search_detail::prove_center<long double>(
-            p, Z, deep_search_detail::big_of(solved.center), K::precision_bits, to_low<long double>(size));
+            p, Z, big_value(solved.center), K::precision_bits, to_low<long double>(size));
         const auto t2 = bench_clock::now();
         proved = proved && cert.proved;
         solve += seconds_between(t0, t1);
