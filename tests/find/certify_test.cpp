@@ -218,6 +218,9 @@ TEST(CertifiedFaults, ChangedDigitAndTruncatedCenter)
     ASSERT_TRUE(proof.proved) << proof.reason;
     EXPECT_TRUE(certify_printed(proof, c.re, c.im, 37).certified);
 
+    // The last digit moved by five units (one unit may still lie within the
+    // bound of the root, and then the disc around it is rightly proved),
+    // and ten digits cut off.
     std::string changed = c.im;
     changed.back() = static_cast<char>('0' + (changed.back() - '0' + 5) % 10);
     const std::string truncated = c.re.substr(0, c.re.size() - 10);
