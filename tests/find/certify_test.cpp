@@ -192,7 +192,7 @@ const std::string p3_re = "-0.122561166876653619975245551820735654052696";
 const std::string p3_im = "0.744861766619744236593170428604392367240163";
 
 // The program's proof of a center given as text, on its orbit at `bits`.
-nucleus_certificate program_proof(long p, const std::string& re, const std::string& im, long bits, int digits,
+nucleus_certificate program_proof(long p, const std::string& re, const std::string& im, long bits,
                                   const umag& radius)
 {
     bigreal_precision at(bits);
@@ -203,7 +203,6 @@ nucleus_certificate program_proof(long p, const std::string& re, const std::stri
         using E = decltype(edition);
         return make_reference<long double, E>(full_value<E>(c), static_cast<std::int32_t>(p), [](std::int32_t) {});
     });
-    (void)digits;
     return prove_nucleus<long double>(static_cast<std::int32_t>(p), Z, c, bits, radius);
 }
 
@@ -214,7 +213,7 @@ TEST(CertifiedFaults, ChangedDigitAndTruncatedCenter)
     const printed_center c = found[0];
     ASSERT_EQ(c.certified, "true");
     // The proof of the center as printed, then of altered texts.
-    const nucleus_certificate proof = program_proof(304, c.re, c.im, 176, 37, certificate_radius(37));
+    const nucleus_certificate proof = program_proof(304, c.re, c.im, 176, certificate_radius(37));
     ASSERT_TRUE(proof.proved) << proof.reason;
     EXPECT_TRUE(certify_printed(proof, c.re, c.im, 37).certified);
 
@@ -229,7 +228,7 @@ TEST(CertifiedFaults, ChangedDigitAndTruncatedCenter)
         EXPECT_FALSE(certify_printed(proof, re, im, 37).certified);
         EXPECT_FALSE(arb_prove_nucleus(304, re, im, c.bound, 300).proved);
         // Its own proof from its own orbit cannot reach the digits either.
-        const auto own = program_proof(304, re, im, 176, 37, certificate_radius(37));
+        const auto own = program_proof(304, re, im, 176, certificate_radius(37));
         EXPECT_FALSE(own.proved && certify_printed(own, re, im, 37).certified);
     }
 }
@@ -238,12 +237,12 @@ TEST(CertifiedFaults, ChangedDigitAndTruncatedCenter)
 // least period 6.  The program reports the period it finds at the center.
 TEST(CertifiedFaults, MultipleOfThePeriod)
 {
-    const auto six = program_proof(6, p3_re, p3_im, 176, 37, certificate_radius(37));
+    const auto six = program_proof(6, p3_re, p3_im, 176, certificate_radius(37));
     EXPECT_FALSE(six.proved);
     EXPECT_NE(six.reason.find("z_3 may vanish"), std::string::npos) << six.reason;
     EXPECT_FALSE(arb_prove_nucleus(6, p3_re, p3_im, "1e-37", 300).proved);
     EXPECT_TRUE(arb_prove_nucleus(3, p3_re, p3_im, "1e-37", 300).proved);
-    EXPECT_TRUE(program_proof(3, p3_re, p3_im, 176, 37, certificate_radius(37)).proved);
+    EXPECT_TRUE(program_proof(3, p3_re, p3_im, 176, certificate_radius(37)).proved);
 
     const auto found = components_of({"-p", "6", "-0.1225611668766536", "0.7448617666197442"});
     ASSERT_EQ(found.size(), 1u);
@@ -255,7 +254,7 @@ TEST(CertifiedFaults, MultipleOfThePeriod)
 TEST(CertifiedFaults, TwoRootsInTheDisc)
 {
     umag one = umag::of(1.0);
-    const auto wide = program_proof(3, p3_re, p3_im, 176, 37, one);
+    const auto wide = program_proof(3, p3_re, p3_im, 176, one);
     EXPECT_FALSE(wide.proved);
     EXPECT_FALSE(arb_prove_nucleus(3, p3_re, p3_im, "1", 300).proved);
     // Just below the distance to the next root of z_3 the contraction
@@ -271,9 +270,9 @@ TEST(CertifiedFaults, TooFewBits)
     const auto found = components_of({"-p", "1900", "-0.31856978", "0.62255716"});
     ASSERT_EQ(found.size(), 1u);
     const printed_center c = found[0];
-    const auto low = program_proof(1900, c.re, c.im, 64, 37, certificate_radius(37));
+    const auto low = program_proof(1900, c.re, c.im, 64, certificate_radius(37));
     EXPECT_FALSE(low.proved && certify_printed(low, c.re, c.im, 37).certified) << low.reason;
-    const auto enough = program_proof(1900, c.re, c.im, 176, 37, certificate_radius(37));
+    const auto enough = program_proof(1900, c.re, c.im, 176, certificate_radius(37));
     EXPECT_TRUE(enough.proved && certify_printed(enough, c.re, c.im, 37).certified) << enough.reason;
     // The checker at too few bits cannot prove it either.
     EXPECT_FALSE(arb_prove_nucleus(1900, c.re, c.im, c.bound, 64).proved);
