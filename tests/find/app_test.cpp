@@ -218,6 +218,55 @@ TEST(Table, CentersAlignedOnTheirPoints)
               "period  center_re  center_im         size  size_angle  shape     domain_radius  contains_start   multiplier     distance  newton_steps  precision_bits  certified  error_bound\n"
               "     1    0        -1.5e-40   1.00000e+00    0.000000  cardioid            inf  no                        -  1.00000e+00             2             176  yes         3.65e-4951\n"
               " 26200  -12.25      0.5       1.00000e+00   -3.141593  disc                inf  yes             8.74851e-02  1.00000e+00            12            1065  no                   -\n");
+    // In JSON a center without a proof has false and a null bound.
+    const std::string json = json_text({a, b});
+    EXPECT_NE(json.find("\"precision_bits\": 176, \"certified\": true, \"error_bound\": \"3.65e-4951\"}\n"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"precision_bits\": 1065, \"certified\": false, \"error_bound\": null}\n"), std::string::npos)
+        << json;
+}
+
+// A row whose proof failed says no, has no bound, and keeps the reason for
+// its note; a proof that holds but does not reach the digits printed says
+// so too.
+TEST(Table, UncertifiedRow)
+{
+    component_row row;
+    row.center_re = "-0.5";
+    row.center_im = "0";
+    nucleus_certificate failed;
+    failed.made = true;
+    failed.reason = "z_3 may vanish in the disc: the period may be 3, a divisor of 6";
+    certify_row(row, failed, 37);
+    EXPECT_EQ(row.certified, "no");
+    EXPECT_EQ(row.error_bound, "-");
+    EXPECT_EQ(row.certificate_note, failed.reason);
+
+    // A proof at -0.5 exactly, with r = 2^-100: 37 digits ask for less.
+    nucleus_certificate coarse;
+    coarse.made = true;
+    coarse.proved = true;
+    coarse.r = umag::power_of_two(-100);
+    coarse.R = umag::of(1.0);
+    {
+        bigreal_precision at(64);
+        coarse.c0 = bigcomplex(bigreal(-0.5L), bigreal(0.0L));
+        coarse.offset = bigcomplex(bigreal(0.0L), bigreal(0.0L));
+    }
+    certify_row(row, coarse, 37);
+    EXPECT_EQ(row.certified, "no");
+    EXPECT_EQ(row.error_bound, "7.89e-31");  // 2^-100 = 7.8886e-31, rounded up
+    EXPECT_EQ(row.certificate_note, "the error bound does not reach the last digit printed");
+    certify_row(row, coarse, 30);
+    EXPECT_EQ(row.certified, "yes");
+    // One digit off the center: the disc around the text no longer lies in
+    // the disc proved.
+    row.center_re = "-0.6";
+    coarse.R = umag::of(0.125);
+    certify_row(row, coarse, 30);
+    EXPECT_EQ(row.certified, "no");
+    EXPECT_EQ(row.certificate_note, "the printed center lies too far from the disc proved");
 }
 
 // The number texts: all digits of the long-double center, no sign on a
