@@ -263,6 +263,23 @@ TEST(CertifiedFaults, TwoRootsInTheDisc)
     EXPECT_TRUE(arb_prove_nucleus(3, p3_re, p3_im, "0.001", 300).proved);
 }
 
+// Extended reals leave the period-2 nucleus, -1 exactly, a unit of the
+// 18th digit off from this start point: the row says so, not certified,
+// and the checker cannot prove the digits printed either.
+TEST(CertifiedFaults, ExtendedRealsOffInTheLastDigit)
+{
+    const auto found = components_of({"--ld", "-p", "2", "-0.6519413278229735", "0.8133965727007108"});
+    ASSERT_EQ(found.size(), 1u);
+    const printed_center& c = found[0];
+    EXPECT_EQ(c.period, 2);
+    EXPECT_NE(c.re, "-1.000000000000000000");  // the nucleus, to 18 digits
+    EXPECT_EQ(c.certified, "false");
+    EXPECT_FALSE(arb_prove_nucleus(2, c.re, c.im, "0.9e-18", 200).proved);
+    EXPECT_TRUE(arb_prove_nucleus(2, "-1.000000000000000000", "0", "1e-30", 200).proved);
+    const auto r = run_find({"--ld", "-p", "2", "-0.6519413278229735", "0.8133965727007108"});
+    EXPECT_NE(r.out.find("\nnote: period 2: not certified: "), std::string::npos) << r.out;
+}
+
 // A center printed to 37 digits, proved on an orbit of 64 bits: the
 // rounding of 1900 steps at 64 bits is far above the last digit.
 TEST(CertifiedFaults, TooFewBits)
