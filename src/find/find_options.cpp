@@ -33,6 +33,8 @@ const char* const find_help_text =
     "                          point's digits and each component's size need)\n"
     "      --radius=R        the view of radius R around c: the lowest period of a\n"
     "                          nucleus within R of c, and that component\n"
+    "      --disc-limit=N    with --radius: walk the balls of at most N discs\n"
+    "                          (default 1024)\n"
     "      --ld              compute in 80-bit extended reals (default: 176 bits\n"
     "                          and more, as the depth needs)\n"
     "      --json            one JSON object per component, one per line\n"
@@ -77,6 +79,7 @@ enum : int {
     opt_first_line,
     opt_numbered,
     opt_radius,
+    opt_disc_limit,
     opt_version
 };
 
@@ -95,6 +98,7 @@ const option long_options[] = {
     {"first-line", required_argument, nullptr, opt_first_line},
     {"numbered", no_argument, nullptr, opt_numbered},
     {"radius", required_argument, nullptr, opt_radius},
+    {"disc-limit", required_argument, nullptr, opt_disc_limit},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, opt_version},
     {nullptr, 0, nullptr, 0},
@@ -239,6 +243,10 @@ bool read_find_command(int argc, char** argv, find_command& out, std::string& er
         case opt_candidate_limit:
             if (!read_count(own_text(optarg), "candidate-limit", out.max_candidates, error)) return false;
             break;
+        case opt_disc_limit:
+            if (!read_count(own_text(optarg), "disc-limit", out.max_discs, error)) return false;
+            out.disc_limit_given = true;
+            break;
         case opt_precision:
             if (!read_whole(own_text(optarg), "precision", min_precision_bits, max_precision_bits, out.precision_bits,
                             error))
@@ -309,6 +317,10 @@ bool read_find_command(int argc, char** argv, find_command& out, std::string& er
     if (!out.radius_word.empty() && (out.period > 0 || out.ld)) {
         error = std::string("--radius cannot be used with ") + (out.ld ? "--ld" : "--period") +
                 ": it finds the lowest period in the disc itself, in the multi-precision arithmetic";
+        return false;
+    }
+    if (out.disc_limit_given && out.radius_word.empty()) {
+        error = "--disc-limit is for --radius";
         return false;
     }
     if (out.ld && out.precision_bits > 0) {

@@ -184,6 +184,9 @@ struct run_end {
     std::string c_re, c_im;          // c as read
     std::vector<std::string> notes;  // what else the run has to say
     std::string radius;              // --radius as read, for a search by radius
+    int discs = 0;                   // by radius: the balls of discs walked
+    int max_discs = 0;               //   their limit (--disc-limit)
+    std::int32_t disc_lower = 0;     //   work_limit: no nucleus in the disc has a lower period
     bool found = false;              // at least one component was listed
     std::string none_reason;         // why none was, when none was
 };

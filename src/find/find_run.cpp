@@ -10,6 +10,7 @@
 #include "bigreal.h"
 #include "decimal_scan.h"
 #include "deep_search.h"
+#include "find_disc.h"
 #include "full_precision.h"
 #include "ld_edition.h"
 #include "mp_edition.h"
@@ -46,6 +47,12 @@ std::string read_text(mpfr_srcptr x, const std::string& word)
     mpfr_free_str(text);
     return without_negative_zero(out);
 }
+
+}  // namespace
+
+std::string text_as_read(mpfr_srcptr x, const std::string& word) { return read_text(x, word); }
+
+namespace {
 
 std::string read_text(long double x, const std::string& word)
 {
@@ -89,12 +96,6 @@ private:
     Evaluator& inner_;
     Announce announce_;
 };
-
-template <class T>
-long double offset_part(const T& x)
-{
-    return as_long_double(x);
-}
 
 template <class Outcome>
 void take_walk(find_report& report, Outcome&& walked, const find_settings& settings, const find_location& where)
@@ -148,20 +149,7 @@ void take_components(find_report& report, const Evaluator& evaluator, const T& r
     }
     for (const auto& d : found) {
         report.rows.push_back(row_of(d));
-        found_place place;
-        place.period = d.found.period;
-        place.offset_re = offset_part(d.found.center.re);
-        place.offset_im = offset_part(d.found.center.im);
-        place.log2_size = static_cast<long double>(log2_magnitude(abs(d.found.size)));
-        place.contains_start = d.found.contains_start;
-        place.center = d.center;
-        place.bits = d.bits;
-        place.size_re = floatexp(d.found.size.re);
-        place.size_im = floatexp(d.found.size.im);
-        place.cardioid = d.found.cardioid;
-        place.domain_bounded = d.found.domain_bounded;
-        place.domain_radius = floatexp(d.found.domain_radius);
-        report.places.push_back(std::move(place));
+        report.places.push_back(place_of(d));
         const bool ends = radius > T(0.0L) || d.found.contains_start;
         if (ends && report.end.end == search_end::inside) report.end.inside_period = d.found.period;
     }
@@ -342,6 +330,7 @@ find_report run_at_precision(const find_location& where, const find_settings& se
         mpfr_clear(r);
         bits = std::max(bits, below + 72);
     }
+    if (!settings.radius_word.empty()) return run_disc(where, settings, bits, listener, found);
     if (settings.forced_bits == 0 && bits <= mp_edition::precision_bits)
         return run_kit(where, settings, listener, found);
     // double carries the offsets and derivatives of components down to about

@@ -118,6 +118,7 @@ int run(const find_command& command)
     settings.max_candidates = command.max_candidates;
     settings.forced_bits = command.precision_bits;
     settings.radius_word = command.radius_word;
+    settings.max_discs = command.max_discs;
 
     // With --json each component is written, and flushed, as soon as it is
     // confirmed: a long run that is stopped keeps what it found.
@@ -229,6 +230,7 @@ int run_batch_command(const find_command& command)
     settings.find.max_candidates = command.max_candidates;
     settings.find.forced_bits = command.precision_bits;
     settings.find.radius_word = command.radius_word;
+    settings.find.max_discs = command.max_discs;
     settings.default_period = command.period;
     settings.jobs = command.jobs > 0 ? command.jobs : cores_available();
     settings.numbered = command.numbered;
