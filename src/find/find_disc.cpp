@@ -23,6 +23,8 @@ void radius_bounds(const std::string& word, floatexp& up, floatexp& down, std::s
     mpfr_clear(r);
 }
 
+std::string discs_text(int n) { return std::to_string(n) + (n == 1 ? " disc" : " discs"); }
+
 template <class T>
 find_report run_disc_in(const find_location& where, const find_settings& settings, long bits,
                         search_listener* listener, const std::function<void(const component_row&)>& found)
@@ -64,11 +66,11 @@ find_report run_disc_in(const find_location& where, const find_settings& setting
         if (!plot) return;
         const floatexp m = disc_detail::magnitude_of(z);
         listener->orbit_point(k, (m * m).to_long_double());
-        report.end.last_step = k;
     };
     const disc_result<T> result = search_disc<T>(c, walk_bits, r_up, r_down, options, progress, orbit_point);
 
     report.end.discs = result.discs;
+    report.end.last_step = result.last_step;
     if (result.best) {
         deep_component<T> d = *result.best;
         if (d.bits == mp_edition::precision_bits) {
@@ -86,7 +88,6 @@ find_report run_disc_in(const find_location& where, const find_settings& setting
     switch (result.end) {
     case disc_end::proven:
         report.end.end = search_end::inside;
-        report.end.last_step = report.end.inside_period;
         break;
     case disc_end::escaped:
         report.end.end = search_end::escaped;
@@ -94,16 +95,18 @@ find_report run_disc_in(const find_location& where, const find_settings& setting
         break;
     case disc_end::step_limit:
         report.end.end = search_end::step_limit;
-        report.end.last_step = settings.max_period;
         report.none_reason = "no component found: no nucleus of period up to " + std::to_string(settings.max_period) +
                              " lies" + within;
         break;
     case disc_end::work_limit:
         report.end.end = search_end::work_limit;
         report.end.disc_lower = result.lower_bound;
-        report.none_reason = "no component found: the limit of " + std::to_string(settings.max_discs) +
-                             " discs (--disc-limit) came first; the lowest period of a nucleus" + within +
-                             " is at least " + std::to_string(result.lower_bound);
+        report.end.disc_finest = result.finest;
+        report.none_reason = "no component found: " +
+                             (result.finest ? std::string("a part of the disc reached 2^-40 of its radius")
+                                            : "the limit of " + discs_text(settings.max_discs) + " (--disc-limit) came first") +
+                             "; the lowest period of a nucleus" + within + " is at least " +
+                             std::to_string(result.lower_bound);
         if (found && result.best) found(report.rows.back());
         break;
     case disc_end::interrupted:

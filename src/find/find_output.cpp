@@ -276,8 +276,10 @@ std::string end_text(const run_end& e, bool json)
         break;
     case search_end::work_limit:
         kind = "work_limit";
-        what = "the limit of " + std::to_string(e.max_discs) +
-               " discs (--disc-limit) came first: the lowest period of a nucleus within " + e.radius +
+        what = (e.disc_finest ? std::string("a part of the disc reached 2^-40 of its radius")
+                              : "the limit of " + std::to_string(e.max_discs) + (e.max_discs == 1 ? " disc" : " discs") +
+                                    " (--disc-limit) came first") +
+               ": the lowest period of a nucleus within " + e.radius +
                " of c is at least " + std::to_string(e.disc_lower) +
                (e.found ? " and at most " + std::to_string(e.inside_period) : std::string());
         break;

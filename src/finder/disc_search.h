@@ -61,6 +61,9 @@ inline floatexp up(const floatexp& x) { return x * floatexp(1.0 + 0x1p-50); }
 inline floatexp down(const floatexp& x) { return x * floatexp(1.0 - 0x1p-50); }
 
 inline floatexp fe(mpfr_srcptr x) { return fabs(low_from_mpfr<floatexp>(x)); }
+inline floatexp fe(long double x) { return fabs(floatexp(x)); }
+inline floatexp fe(double x) { return fabs(floatexp(x)); }
+inline floatexp fe(const floatexp& x) { return fabs(x); }
 
 // |z| of a full-precision value, and bounds of it: the parts rounded to 53
 // bits and the norm and root rounded, 2^-48 covers them.
@@ -197,6 +200,8 @@ struct disc_result {
     std::int32_t lower_bound = 0;           // no nucleus in the disc has a lower period
     int discs = 0;                          // ball walks made
     int solves = 0;                         // periods solved for
+    std::int32_t last_step = 0;             // the longest ball walk's steps
+    bool finest = false;                    // work_limit: a part reached max_level, not max_discs
 };
 
 // The search over the disc of radius `radius` (R as typed, rounded up in
@@ -260,6 +265,7 @@ disc_result<T> search_disc(const bigcomplex& c, mpfr_prec_t c_bits, const floate
                 if ((k & 4095) == 0) progress(k, out.discs, 0, solve_phase{});
             });
         });
+        out.last_step = std::max(out.last_step, w.step);
         if (w.end == ball_end::limit) stepped_out = true;
         if (w.end != ball_end::zero) return false;
         s.bound = std::max(s.bound, w.step);
@@ -291,7 +297,7 @@ disc_result<T> search_disc(const bigcomplex& c, mpfr_prec_t c_bits, const floate
         at_c.interior_within(4);
         at_c.measure(f);
         if (exhausted || low::faults()) return std::nullopt;
-        const floatexp size = fabs(floatexp(as_long_double(abs(f.size))));
+        const floatexp size = fe(abs(f.size));
         floatexp eps = ldexp(size, -20);
         if (eps.is_zero()) return std::nullopt;
         // The certificate, at the solve's bits (at least the walk's).
@@ -343,6 +349,7 @@ disc_result<T> search_disc(const bigcomplex& c, mpfr_prec_t c_bits, const floate
             if (out.best && s.bound >= out.best->found.period) continue;
             if (s.level >= options.max_level || out.discs + 4 > options.max_discs) {
                 stopped = true;
+                if (s.level >= options.max_level) out.finest = true;
                 left_bound = left_bound == 0 ? s.bound : std::min(left_bound, s.bound);
                 if (out.discs + 4 > options.max_discs) break;
                 continue;
