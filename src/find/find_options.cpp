@@ -34,7 +34,7 @@ const char* const find_help_text =
     "      --radius=R        the view of radius R around c: the lowest period of a\n"
     "                          nucleus within R of c, and that component\n"
     "      --disc-limit=N    with --radius: walk the balls of at most N discs\n"
-    "                          (default 1024)\n"
+    "                          (default 4096)\n"
     "      --ld              compute in 80-bit extended reals (default: 176 bits\n"
     "                          and more, as the depth needs)\n"
     "      --json            one JSON object per component, one per line\n"

@@ -57,8 +57,17 @@ namespace disc_detail {
 
 // Bounds of exact values from floatexp results, each correctly rounded to
 // nearest at 53 bits.
-inline floatexp up(const floatexp& x) { return x * floatexp(1.0 + 0x1p-50); }
-inline floatexp down(const floatexp& x) { return x * floatexp(1.0 - 0x1p-50); }
+// (The factors are made once: a floatexp from a double splits it.)
+inline const floatexp& factor(int which)
+{
+    static const floatexp f[] = {floatexp(1.0 + 0x1p-50), floatexp(1.0 - 0x1p-50), floatexp(1.0 + 0x1p-48),
+                                 floatexp(1.0 - 0x1p-48), floatexp(1), floatexp(2)};
+    return f[which];
+}
+inline floatexp up(const floatexp& x) { return x * factor(0); }
+inline floatexp down(const floatexp& x) { return x * factor(1); }
+inline const floatexp& fe_one() { return factor(4); }
+inline const floatexp& fe_two() { return factor(5); }
 
 inline floatexp fe(mpfr_srcptr x) { return fabs(low_from_mpfr<floatexp>(x)); }
 inline floatexp fe(long double x) { return fabs(floatexp(x)); }
@@ -74,14 +83,14 @@ floatexp magnitude_of(const C& z)
     const floatexp b = fe(z.im().get_mpfr());
     return sqrt(a * a + b * b);
 }
-inline floatexp above(const floatexp& m) { return up(m * floatexp(1.0 + 0x1p-48)); }
-inline floatexp below(const floatexp& m) { return down(m * floatexp(1.0 - 0x1p-48)); }
+inline floatexp above(const floatexp& m) { return up(m * factor(2)); }
+inline floatexp below(const floatexp& m) { return down(m * factor(3)); }
 
 // The rounding of one full-precision step z^2 + c (or 2 z d + 1) at `bits`:
 // a few half-ulps of the magnitudes that meet in it, 2^(4 - bits) times them.
 inline floatexp rounding(const floatexp& magnitudes, long bits)
 {
-    return up(ldexp(up(magnitudes + floatexp(1)), 4 - bits));
+    return up(ldexp(up(magnitudes + fe_one()), 4 - bits));
 }
 
 }  // namespace disc_detail
@@ -115,7 +124,7 @@ ball_walk walk_ball(const typename E::complex_type& m, const floatexp& r, long b
     const C one(1.0L);
     C z = m;
     C d = one;
-    floatexp rho = r, rho0{}, sigma{}, d_size = floatexp(1);
+    floatexp rho = r, rho0{}, sigma{}, d_size = fe_one();
     ball_walk out;
     for (std::int32_t k = 1;; ++k) {
         each(k, z);
@@ -130,7 +139,7 @@ ball_walk walk_ball(const typename E::complex_type& m, const floatexp& r, long b
             out.d = {low_from_mpfr<floatexp>(d.re().get_mpfr()), low_from_mpfr<floatexp>(d.im().get_mpfr())};
             return out;
         }
-        if (floatexp(2) < down(z_lo - rho)) {
+        if (fe_two() < down(z_lo - rho)) {
             out.end = ball_end::escaped;
             out.step = k;
             return out;
@@ -179,7 +188,7 @@ bool certified_nucleus(const typename E::complex_type& y, const floatexp& eps, l
 
 struct disc_search_options {
     std::int32_t max_period = 100000;  // steps of each ball walk
-    int max_discs = 1024;              // ball walks, the disc's own included
+    int max_discs = 4096;              // ball walks, the disc's own included
     mpfr_prec_t bits = 176;            // of the walks and the floor of the solves
     bool forced = false;               // bits is a forced precision
     int max_level = 40;                // halvings of a square's side
@@ -280,6 +289,10 @@ disc_result<T> search_disc(const bigcomplex& c, mpfr_prec_t c_bits, const floate
         deep_options o;
         o.min_bits = bits;
         o.fixed_bits = options.forced;
+        // From the middle of a part that holds the nucleus a few rounds
+        // reach it; a solve that needs more starts too far off, and the
+        // part is cut instead.
+        o.max_rounds = 8;
         auto solved = deep_solve<T>(n, middle(s), lowcomplex<T>{}, nullptr, o, told);
         if (solved.outcome != solve_outcome::converged) return std::nullopt;
         bool exhausted = false;
