@@ -5,10 +5,14 @@
 #include <string>
 
 #include "disc_search.h"
+#include "find_run_low.h"
 #include "full_precision.h"
 #include "mp_edition.h"
 
 namespace {
+
+using find_run_detail::deep_place;
+using find_run_detail::read_text;
 
 // R as typed, rounded up and down (floatexp holds any exponent MPFR reads).
 void radius_bounds(const std::string& word, floatexp& up, floatexp& down, std::string& text)
@@ -17,7 +21,7 @@ void radius_bounds(const std::string& word, floatexp& up, floatexp& down, std::s
     mpfr_init2(r, 64);
     mpfr_set_str(r, word.c_str(), 10, MPFR_RNDU);
     up = disc_detail::up(disc_detail::fe(r));
-    text = text_as_read(r, word);
+    text = read_text(r, word);
     mpfr_set_str(r, word.c_str(), 10, MPFR_RNDD);
     down = disc_detail::down(disc_detail::fe(r));
     mpfr_clear(r);
@@ -40,8 +44,8 @@ find_report run_disc_in(const find_location& where, const find_settings& setting
     bigcomplex c;
     mpfr_set_str(c.re().raw(), where.real_word.c_str(), 10, MPFR_RNDN);
     mpfr_set_str(c.im().raw(), where.imag_word.c_str(), 10, MPFR_RNDN);
-    report.end.c_re = text_as_read(c.re().get_mpfr(), where.real_word);
-    report.end.c_im = text_as_read(c.im().get_mpfr(), where.imag_word);
+    report.end.c_re = read_text(c.re().get_mpfr(), where.real_word);
+    report.end.c_im = read_text(c.im().get_mpfr(), where.imag_word);
     report.c = c;
     floatexp r_up, r_down;
     radius_bounds(settings.radius_word, r_up, r_down, report.end.radius);
@@ -80,7 +84,7 @@ find_report run_disc_in(const find_location& where, const find_settings& setting
             d.kit_text_im = mp_edition::center_text(mpreal(d.center.im().get_mpfr()));
         }
         report.rows.push_back(row_of(d));
-        report.places.push_back(place_of(d));
+        report.places.push_back(deep_place(d));
         report.end.inside_period = d.found.period;
         if (found && result.end == disc_end::proven) found(report.rows.back());
     }
@@ -91,18 +95,18 @@ find_report run_disc_in(const find_location& where, const find_settings& setting
         break;
     case disc_end::escaped:
         report.end.end = search_end::escaped;
-        report.none_reason = "no component found: no nucleus lies" + within + ": the ball of every part of the disc escaped";
+        report.end.none_reason = "no nucleus lies" + within + ": the ball of every part of the disc escaped";
         break;
     case disc_end::step_limit:
         report.end.end = search_end::step_limit;
-        report.none_reason = "no component found: no nucleus of period up to " + std::to_string(settings.max_period) +
+        report.end.none_reason = "no nucleus of period up to " + std::to_string(settings.max_period) +
                              " lies" + within;
         break;
     case disc_end::work_limit:
         report.end.end = search_end::work_limit;
         report.end.disc_lower = result.lower_bound;
         report.end.disc_finest = result.finest;
-        report.none_reason = "no component found: " +
+        report.end.none_reason =
                              (result.finest ? std::string("a part of the disc reached 2^-40 of its radius")
                                             : "the limit of " + discs_text(settings.max_discs) + " (--disc-limit) came first") +
                              "; the lowest period of a nucleus" + within + " is at least " +
@@ -111,7 +115,7 @@ find_report run_disc_in(const find_location& where, const find_settings& setting
         break;
     case disc_end::interrupted:
         report.end.end = search_end::interrupted;
-        report.none_reason = "no component found: interrupted";
+        report.end.none_reason = "interrupted";
         if (found && result.best) found(report.rows.back());
         break;
     }

@@ -8,14 +8,16 @@
 #include <utility>
 
 #include "bigreal.h"
+#include "decimal_digits.h"
 #include "decimal_scan.h"
 #include "deep_search.h"
 #include "find_disc.h"
+#include "find_run_low.h"
 #include "full_precision.h"
 #include "ld_edition.h"
 #include "mp_edition.h"
 
-namespace {
+namespace find_run_detail {
 
 // Significant digits of a decimal word: those of its mantissa from the
 // first nonzero one on (trailing zeros count: they were typed).
@@ -48,12 +50,6 @@ std::string read_text(mpfr_srcptr x, const std::string& word)
     return without_negative_zero(out);
 }
 
-}  // namespace
-
-std::string text_as_read(mpfr_srcptr x, const std::string& word) { return read_text(x, word); }
-
-namespace {
-
 std::string read_text(long double x, const std::string& word)
 {
     mpfr_t v;
@@ -64,116 +60,11 @@ std::string read_text(long double x, const std::string& word)
     return out;
 }
 
-// An evaluator that hands each new component on as soon as it is found.
-template <class Evaluator, class Announce>
-class announcing {
-public:
-    using component = typename Evaluator::component;
+}  // namespace find_run_detail
 
-    announcing(Evaluator& inner, Announce announce) : inner_(inner), announce_(std::move(announce)) {}
+using namespace find_run_detail;
 
-    const std::vector<component>& components() const { return inner_.components(); }
-    template <class C>
-    walk_verdict walked(std::int32_t k, const C& z, bool partial)
-    {
-        return inner_.walked(k, z, partial);
-    }
-    template <class Progress>
-    void prepare(std::int32_t p, Progress&& progress)
-    {
-        inner_.prepare(p, progress);
-    }
-    template <class Progress>
-    bool evaluate(candidate_record& record, Progress&& progress)
-    {
-        const std::size_t before = inner_.components().size();
-        const bool inside = inner_.evaluate(record, progress);
-        if (inner_.components().size() > before) announce_(inner_.components().back());
-        return inside;
-    }
-
-private:
-    Evaluator& inner_;
-    Announce announce_;
-};
-
-template <class Outcome>
-void take_walk(find_report& report, Outcome&& walked, const find_settings& settings, const find_location& where)
-{
-    report.candidates = std::move(walked.candidates);
-    report.partials = std::move(walked.partials);
-    report.end.end = walked.end;
-    report.end.last_step = walked.last_step;
-    report.end.period = where.period;
-    report.end.max_period = settings.max_period;
-    report.end.max_candidates = settings.max_candidates;
-}
-
-search_options options_of(const find_location& where, const find_settings& settings)
-{
-    search_options o;
-    o.period = where.period;
-    o.max_period = settings.max_period;
-    o.max_candidates = settings.max_candidates;
-    return o;
-}
-
-// The rows and places of components of the search at any depth, lowest
-// period first.
-template <class T, class Evaluator>
-void take_components(find_report& report, const Evaluator& evaluator)
-{
-    std::vector<deep_component<T>> found = evaluator.components();
-    sort_by_period(found);
-    for (const auto& d : found) {
-        report.rows.push_back(row_of(d));
-        report.places.push_back(place_of(d));
-        if (d.found.contains_start && report.end.end == search_end::inside) report.end.inside_period = d.found.period;
-    }
-}
-
-template <class T, class Found>
-find_report run_deep(const find_location& where, const find_settings& settings, long bits,
-                     search_listener* listener, const Found& found)
-{
-    // The walk runs in the full precision's arithmetic for those bits: the
-    // kit at its wider widths, where it is faster than GNU MPFR, so that
-    // the bits are rounded up to the width (as the deep solves round
-    // theirs); a forced precision is kept as it is.
-    const long walk_bits = settings.forced_bits > 0 ? bits : static_cast<long>(full_precision_bits(bits));
-    find_report report;
-    report.start_bits = walk_bits;
-    report.end.bits = walk_bits;
-    bigreal_precision at(walk_bits);
-    bigcomplex c;
-    mpfr_set_str(c.re().raw(), where.real_word.c_str(), 10, MPFR_RNDN);
-    mpfr_set_str(c.im().raw(), where.imag_word.c_str(), 10, MPFR_RNDN);
-    report.end.c_re = read_text(c.re().get_mpfr(), where.real_word);
-    report.end.c_im = read_text(c.im().get_mpfr(), where.imag_word);
-    report.c = c;
-
-    deep_search_options options;
-    options.start_bits = walk_bits;
-    options.forced_bits = settings.forced_bits;
-    deep_evaluator<T> evaluator(c, options);
-    auto tell = [&](const deep_component<T>& d) {
-        if (found) found(row_of(d));
-    };
-    announcing<deep_evaluator<T>, decltype(tell)> announcer(evaluator, tell);
-    with_precision(walk_bits, [&](auto edition) {
-        using E = decltype(edition);
-        take_walk(report,
-                  component_search<E, decltype(announcer)>(full_value<E>(c), announcer, options_of(where, settings),
-                                                           listener)
-                      .run(),
-                  settings, where);
-    });
-    take_components<T>(report, evaluator);
-    if (report.rows.empty())
-        report.none_reason = none_found_reason(report.candidates, report.end.end, report.end.last_step,
-                                               low_edition<T>::newton_steps);
-    return report;
-}
+namespace {
 
 template <class Found>
 find_report run_kit(const find_location& where, const find_settings& settings, search_listener* listener,
@@ -187,7 +78,7 @@ find_report run_kit(const find_location& where, const find_settings& settings, s
                       mp_edition::word_to_real(where.imag_word.c_str()));
     report.end.c_re = read_text(c.re().get_mpfr(), where.real_word);
     report.end.c_im = read_text(c.im().get_mpfr(), where.imag_word);
-    report.c = deep_search_detail::big_of(c);
+    report.c = big_value(c);
 
     kit_evaluator<mp_edition, T> evaluator(c, deep_search_options{});
     auto tell = [&](const deep_component<T>& d) {
@@ -200,7 +91,7 @@ find_report run_kit(const find_location& where, const find_settings& settings, s
               settings, where);
     take_components<T>(report, evaluator);
     if (report.rows.empty())
-        report.none_reason = none_found_reason(report.candidates, report.end.end, report.end.last_step,
+        report.end.none_reason = none_found_reason(report.candidates, report.end.end, report.end.last_step,
                                                mp_edition::newton_steps);
     return report;
 }
@@ -252,28 +143,21 @@ find_report run_ld(const find_location& where, const find_settings& settings, se
             continue;
         }
         report.rows.push_back(row_of(f));
-        found_place place;
-        place.period = f.period;
+        found_place place = place_of(f);
         place.offset_re = real(f.center) - real(c);
         place.offset_im = imag(f.center) - imag(c);
         place.log2_size = std::log2(abs(f.size));
-        place.contains_start = f.contains_start;
         place.center = big_of(f.center);
         place.bits = E::precision_bits;
-        place.size_re = floatexp(real(f.size));
-        place.size_im = floatexp(imag(f.size));
-        place.cardioid = f.cardioid;
-        place.domain_bounded = f.domain_bounded;
-        place.domain_radius = floatexp(f.domain_radius);
         report.places.push_back(std::move(place));
         if (f.contains_start && report.end.end == search_end::inside) report.end.inside_period = f.period;
     }
     if (!too_small.empty()) report.end.notes.push_back(too_small);
     if (report.rows.empty()) {
-        report.none_reason = !too_small.empty()
-                                 ? "no component found: " + too_small
-                                 : none_found_reason(report.candidates, report.end.end, report.end.last_step,
-                                                     E::newton_steps);
+        report.end.none_reason = !too_small.empty()
+                                     ? too_small
+                                     : none_found_reason(report.candidates, report.end.end, report.end.last_step,
+                                                         E::newton_steps);
     }
     return report;
 }
@@ -283,7 +167,7 @@ find_report run_ld(const find_location& where, const find_settings& settings, se
 long start_bits_of(const std::string& real_word, const std::string& imag_word)
 {
     const int digits = std::max(significant_digits(real_word), significant_digits(imag_word));
-    const long bits = static_cast<long>(std::ceil(digits * 3.3219280948873623478)) + 8;
+    const long bits = static_cast<long>(std::ceil(digits * log2_of_10)) + 8;
     return std::max<long>(mp_edition::precision_bits, bits);
 }
 
@@ -323,11 +207,5 @@ find_report run_find_location(const find_location& where, const find_settings& s
 {
     find_report report = run_at_precision(where, settings, listener, found);
     report.end.found = !report.rows.empty();
-    if (!report.end.found) {
-        const std::string said = "no component found: ";
-        report.end.none_reason = report.none_reason.compare(0, said.size(), said) == 0
-                                     ? report.none_reason.substr(said.size())
-                                     : report.none_reason;
-    }
     return report;
 }

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "bigreal.h"
-#include "deep_search.h"
 #include "find_output.h"
 #include "floatexp.h"
 #include "search.h"
@@ -48,26 +47,6 @@ struct found_place {
     floatexp domain_radius;                    // when bounded
 };
 
-// The place of a component of the search at any depth.
-template <class T>
-found_place place_of(const deep_component<T>& d)
-{
-    found_place place;
-    place.period = d.found.period;
-    place.offset_re = as_long_double(d.found.center.re);
-    place.offset_im = as_long_double(d.found.center.im);
-    place.log2_size = static_cast<long double>(log2_magnitude(abs(d.found.size)));
-    place.contains_start = d.found.contains_start;
-    place.center = d.center;
-    place.bits = d.bits;
-    place.size_re = floatexp(d.found.size.re);
-    place.size_im = floatexp(d.found.size.im);
-    place.cardioid = d.found.cardioid;
-    place.domain_bounded = d.found.domain_bounded;
-    place.domain_radius = floatexp(d.found.domain_radius);
-    return place;
-}
-
 struct find_report {
     std::vector<component_row> rows;  // lowest period first
     std::vector<found_place> places;  // in the same order
@@ -76,12 +55,7 @@ struct find_report {
     run_end end;
     long start_bits = 0;              // the precision the start point was read at
     bigcomplex c;                     // the start point as read, at start_bits
-    std::string none_reason;          // why nothing was found, when rows is empty
 };
-
-// x, read from `word`, as the closing line gives it: as many significant
-// digits as the word has.
-std::string text_as_read(mpfr_srcptr x, const std::string& word);
 
 // The bits the digits of a start point carry: ceil(digits * log2(10)) for the
 // word with more significant digits, and 8 more, but never fewer than the
