@@ -113,7 +113,8 @@ struct ball_walk {
 };
 
 // The ball of the disc D(m, r) (m in E, exactly), walked up to `limit`
-// steps; `each(k, z)` sees every step (for the progress and the picture).
+// steps; `each(k, z, rho)` sees every step, the ball's center z = Z_k and
+// radius rho (for the progress, the picture and the tests).
 template <class E, class Each>
 ball_walk walk_ball(const typename E::complex_type& m, const floatexp& r, long bits, std::int32_t limit,
                     bool derivative, Each&& each)
@@ -127,7 +128,7 @@ ball_walk walk_ball(const typename E::complex_type& m, const floatexp& r, long b
     floatexp rho = r, rho0{}, sigma{}, d_size = fe_one();
     ball_walk out;
     for (std::int32_t k = 1;; ++k) {
-        each(k, z);
+        each(k, z, rho);
         const floatexp size = magnitude_of(z);
         const floatexp z_up = above(size), z_lo = below(size);
         if (!(rho < z_lo)) {
@@ -170,7 +171,7 @@ template <class E>
 bool certified_nucleus(const typename E::complex_type& y, const floatexp& eps, long bits, std::int32_t p)
 {
     using namespace disc_detail;
-    const ball_walk w = walk_ball<E>(y, eps, bits, p, true, [](std::int32_t, const auto&) {});
+    const ball_walk w = walk_ball<E>(y, eps, bits, p, true, [](std::int32_t, const auto&, const floatexp&) {});
     if (w.end != ball_end::zero || w.step != p) return false;
     const floatexp dn = w.d.re * w.d.re + w.d.im * w.d.im;
     if (dn.is_zero()) return false;
@@ -269,7 +270,7 @@ disc_result<T> search_disc(const bigcomplex& c, mpfr_prec_t c_bits, const floate
         const floatexp r = covering(s);
         const ball_walk w = with_precision(bits, [&](auto edition) {
             using E = decltype(edition);
-            return walk_ball<E>(full_value<E>(m), r, bits, options.max_period, false, [&](std::int32_t k, const auto& z) {
+            return walk_ball<E>(full_value<E>(m), r, bits, options.max_period, false, [&](std::int32_t k, const auto& z, const floatexp&) {
                 if (own_orbit) orbit_point(k, z);
                 if ((k & 4095) == 0) progress(k, out.discs, 0, solve_phase{});
             });

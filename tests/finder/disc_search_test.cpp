@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bigreal.h"
 #include "disc_search.h"
@@ -37,7 +40,7 @@ typename E::complex_type point(const char* re, const char* im, const char* add_r
     return z;
 }
 
-const auto nothing = [](std::int32_t, const auto&) {};
+const auto nothing = [](std::int32_t, const auto&, const floatexp&) {};
 
 TEST(DiscBall, PeriodOfADiscAroundANucleusIsAtMostItsPeriod)
 {
@@ -63,6 +66,72 @@ TEST(DiscBall, PeriodOfADiscAroundANucleusIsAtMostItsPeriod)
     // A small disc around the period-3 nucleus holds no nucleus of period 1
     // or 2 (0 and -1 lie far off): its ball period is exactly 3.
     EXPECT_EQ(walk_ball<E>(point<E>(n3_re, n3_im), floatexp(1e-9), bits, 100, false, nothing).step, 3);
+}
+
+// The ball holds the orbits of the disc's points, computed apart in GNU
+// MPFR at 400 bits, at every step: also where the radius (1e-60) is below
+// the rounding of the walk's 176 bits, which is then most of the ball, and
+// at 0.2 with the radius 0.05, where the orbit of 0.25 meets the ball's
+// bound at step 2 (z_2 = c^2 + c, whose growth 2 c r + r^2 + r is the
+// bound's): without the rounding or the r^2 the ball misses them.
+TEST(DiscBall, BallHoldsTheOrbitsOfTheDisc)
+{
+    using E = kit_edition<3>;
+    struct disc_case {
+        const char *re, *im;
+        double radius;
+    };
+    const disc_case cases[] = {{"-0.31858988", "0.62252567", 1e-3}, {"-0.31858988", "0.62252567", 1e-40},
+                               {"0.26130122922020244", "0.48832321070951507", 1.95682e-6}, {"-1.905", "0.0025", 4e-3},
+                               {"-0.31858988", "0.62252567", 1e-60}, {"0.2", "0", 0.05}};
+    for (const auto& x : cases) {
+        SCOPED_TRACE(std::string(x.re) + " " + std::to_string(x.radius));
+        std::vector<floatexp> rho;
+        std::vector<bigcomplex> center;
+        const auto keep = [&](std::int32_t, const auto& z, const floatexp& r) {
+            rho.push_back(r);
+            bigreal_precision at(E::precision_bits);
+            center.emplace_back(bigreal(z.re().get_mpfr()), bigreal(z.im().get_mpfr()));
+        };
+        walk_ball<E>(point<E>(x.re, x.im), floatexp(x.radius), E::precision_bits, 2000, false, keep);
+        ASSERT_GE(rho.size(), 3u);
+        // The orbit of the center at 400 bits, and of points on the rim.
+        for (int i = 0; i <= 8; ++i) {
+            const double angle = i == 8 ? 0.0 : 0.785398163397448309 * i;
+            const double scale = i == 8 ? 0.0 : 1.0;
+            mpfr_t cr, ci, zr, zi, t, u, dr, di;
+            for (mpfr_ptr v : {cr, ci, zr, zi, t, u, dr, di}) mpfr_init2(v, 400);
+            mpfr_set_str(cr, x.re, 10, MPFR_RNDN);
+            mpfr_set_str(ci, x.im, 10, MPFR_RNDN);
+            // The walk's center is c at 176 bits; the disc is around it.
+            mpfr_prec_round(cr, E::precision_bits, MPFR_RNDN);
+            mpfr_prec_round(ci, E::precision_bits, MPFR_RNDN);
+            mpfr_prec_round(cr, 400, MPFR_RNDN);
+            mpfr_prec_round(ci, 400, MPFR_RNDN);
+            mpfr_set_d(t, x.radius * scale * std::cos(angle) * (1 - 1e-12), MPFR_RNDN);
+            mpfr_add(cr, cr, t, MPFR_RNDN);
+            mpfr_set_d(t, x.radius * scale * std::sin(angle) * (1 - 1e-12), MPFR_RNDN);
+            mpfr_add(ci, ci, t, MPFR_RNDN);
+            mpfr_set(zr, cr, MPFR_RNDN);
+            mpfr_set(zi, ci, MPFR_RNDN);
+            for (std::size_t k = 0; k < rho.size(); ++k) {
+                // |z_k(c') - Z_k| against rho_k, in 400 bits.
+                mpfr_sub(dr, zr, center[k].re().get_mpfr(), MPFR_RNDN);
+                mpfr_sub(di, zi, center[k].im().get_mpfr(), MPFR_RNDN);
+                mpfr_hypot(t, dr, di, MPFR_RNDN);
+                EXPECT_LE(mpfr_get_ld(t, MPFR_RNDN), rho[k].to_long_double()) << "step " << k + 1;
+                // z^2 + c'
+                mpfr_sqr(t, zr, MPFR_RNDN);
+                mpfr_sqr(u, zi, MPFR_RNDN);
+                mpfr_sub(t, t, u, MPFR_RNDN);
+                mpfr_mul(u, zr, zi, MPFR_RNDN);
+                mpfr_mul_2ui(u, u, 1, MPFR_RNDN);
+                mpfr_add(zr, t, cr, MPFR_RNDN);
+                mpfr_add(zi, u, ci, MPFR_RNDN);
+            }
+            for (mpfr_ptr v : {cr, ci, zr, zi, t, u, dr, di}) mpfr_clear(v);
+        }
+    }
 }
 
 TEST(DiscBall, DiscBeyondTwoEscapesAndTheLimitIsSaid)
