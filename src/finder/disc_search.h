@@ -248,7 +248,7 @@ disc_result<T> search_disc(const bigcomplex& c, mpfr_prec_t c_bits, const floate
     // the disc that covers the square from it.
     const auto middle = [&](const square& s) {
         bigreal_precision at(bits);
-        bigcomplex m = c;
+        bigcomplex m;
         mpfr_t t;
         mpfr_init2(t, 64);
         low_to_mpfr(t, s.ox);
