@@ -16,14 +16,17 @@ know nothing of balls) and against the deep table:
   - the ends: a disc wholly beyond |c| = 2 (escaped), one whose lowest
     period lies beyond --max-period (step_limit), the work limit of
     --disc-limit (work_limit, with a lower bound the reference's period
-    does not undercut), and the usage errors of --disc-limit.
+    does not undercut), a run stopped by SIGINT, a batch (each line's
+    objects those of its own run), and the usage errors of --disc-limit.
 
 usage: disc_e2e_test.py NUCLEUS_FIND DEEP_TABLE
 """
 import json
 import os
+import signal
 import subprocess
 import sys
+import time
 from decimal import Decimal, localcontext
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -165,7 +168,38 @@ def check_ends():
         elif out != ("end: the limit of 40 discs (--disc-limit) came first: the lowest period of a nucleus within "
                      "1.95682e-06 of c is at least %d; c = 0.26130122922020244 + 0.48832321070951507i\n" % bound):
             fail("--disc-limit=40: %r" % out)
+    # Stopped by SIGINT: the end says so, status 130, nothing on stderr (the
+    # disc near the parabolic point -0.75 takes its 4096 discs, seconds).
+    proc = subprocess.Popen([PROGRAM, "--json", "--radius=1e-5", "-0.75", "0.0001"], stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True)
+    time.sleep(0.5)
+    proc.send_signal(signal.SIGINT)
+    out, err = proc.communicate(timeout=120)
+    if proc.returncode != 130 or err != "" or json.loads(out.splitlines()[-1]).get("end") != "interrupted":
+        fail("SIGINT: status %d, %r, %r" % (proc.returncode, out, err))
+
+    # A batch: each line's objects are those of its own run, with its line.
+    lines = ["-0.12 0.74", "2 2", "-1.905 0.0025"]
+    status, out, err = run_batch(lines)
+    expected = []
+    for n, line in enumerate(lines, 1):
+        for o in run(["--json", "--radius=0.004"] + line.split())[1].splitlines():
+            obj = json.loads(o)
+            head = {"line": n}
+            if "period" in obj:
+                head.update({"c_re": line.split()[0], "c_im": line.split()[1]})
+            head.update(obj)
+            expected.append(head)
+    got = [json.loads(o) for o in out.splitlines()]
+    if status != 0 or err != "" or got != expected:
+        fail("--batch --radius: status %d, %r, %r" % (status, out, err))
     print("ok the ends")
+
+
+def run_batch(lines):
+    r = subprocess.run([PROGRAM, "--batch=-", "--radius=0.004", "-j", "2"], input="\n".join(lines) + "\n",
+                       capture_output=True, text=True, timeout=120)
+    return r.returncode, r.stdout, r.stderr
 
 
 for disc in ref.DISCS:
