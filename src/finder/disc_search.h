@@ -189,7 +189,7 @@ bool certified_nucleus(const typename E::complex_type& y, const floatexp& eps, l
 
 struct disc_search_options {
     std::int32_t max_period = 100000;  // steps of each ball walk
-    int max_discs = 4096;              // ball walks, the disc's own included
+    int max_discs = 16384;             // ball walks, the disc's own included
     mpfr_prec_t bits = 176;            // of the walks and the floor of the solves
     bool forced = false;               // bits is a forced precision
     int max_level = 40;                // halvings of a square's side

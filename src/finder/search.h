@@ -36,7 +36,7 @@ constexpr std::int32_t default_max_period = 100000;
 // Candidates that find no new component, at most, unless told otherwise.
 constexpr int default_max_candidates = 32;
 // The balls of discs walked by a search by radius (disc_search.h), at most.
-constexpr int default_max_discs = 4096;
+constexpr int default_max_discs = 16384;
 
 struct search_options {
     // Orbit steps walked for candidate periods.

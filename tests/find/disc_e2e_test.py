@@ -169,7 +169,7 @@ def check_ends():
                      "1.95682e-06 of c is at least %d; c = 0.26130122922020244 + 0.48832321070951507i\n" % bound):
             fail("--disc-limit=40: %r" % out)
     # Stopped by SIGINT: the end says so, status 130, nothing on stderr (the
-    # disc near the parabolic point -0.75 takes its 4096 discs, seconds).
+    # disc near the parabolic point -0.75 takes its 16384 discs, many seconds).
     proc = subprocess.Popen([PROGRAM, "--json", "--radius=1e-5", "-0.75", "0.0001"], stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, text=True)
     time.sleep(0.5)
