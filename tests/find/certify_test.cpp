@@ -150,6 +150,14 @@ TEST(CertifiedCenters, DeepSearch)
     expect_checker_proves({row.re, row.im});
 }
 
+// The search by radius proves its nucleus on its own solve.
+TEST(CertifiedCenters, SearchByRadius)
+{
+    expect_checker_proves({"--radius=0.01", "-0.13", "0.74"});
+    const deep_row row = deep_row_named("julia6.in");
+    expect_checker_proves({"--radius=1e-100", row.re, row.im});
+}
+
 // The proof's reading of the orbit: the nearest long double, bit for bit
 // MPFR's, ties to even included, at the kit's widths and beyond.
 TEST(CertifiedCenters, NearestLongDoubleIsMpfrs)
