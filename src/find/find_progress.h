@@ -1,5 +1,7 @@
 // The progress line of a long search: on a terminal only, shown once the
-// search has run for a second, rewritten in place, erased at the end.
+// search has run for a second, rewritten in place, erased at the end; cut
+// to the terminal's width, so that it never wraps onto a second row, which
+// the carriage return that rewrites it could not reach.
 #ifndef FIND_FIND_PROGRESS_H
 #define FIND_FIND_PROGRESS_H
 
@@ -15,6 +17,10 @@
 // round 2" or ": Newton step 3, round 1".
 std::string progress_text(const search_progress& state);
 
+// The columns of the terminal on fd: its window size (TIOCGWINSZ), else
+// $COLUMNS, else 80.
+std::size_t terminal_width(int fd);
+
 class progress_line {
 public:
     using clock = std::chrono::steady_clock;
@@ -24,7 +30,9 @@ public:
     explicit progress_line(int fd, std::function<clock::time_point()> now = clock::now);
 
     // Shows the state when the search has run for a second, and then at
-    // most five times a second.
+    // most five times a second, cut to one column less than the terminal's
+    // width (a last column written would leave some terminals at the start
+    // of the next row).
     void update(const search_progress& state);
     // Blanks the line and returns the cursor to its start, if anything was
     // shown.

@@ -151,7 +151,9 @@ int run(const find_command& command)
     }
 
     std::string out;
-    if (!command.json && !report.rows.empty()) out += table_text(report.rows);
+    // On a terminal the table fits its width where it can.
+    if (!command.json && !report.rows.empty())
+        out += table_text(report.rows, ::isatty(STDOUT_FILENO) ? terminal_width(STDOUT_FILENO) : 0);
     out += end_text(report.end, command.json);
     if (report.rows.empty() && report.end.end != search_end::interrupted)
         std::fprintf(stderr, "%s: %s\n", program_name(), report.none_reason.c_str());
