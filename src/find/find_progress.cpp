@@ -51,7 +51,7 @@ void progress_line::update(const search_progress& state)
     if (shown_ > 0 && t - last_shown_ < interval) return;
     last_shown_ = t;
     const std::size_t width = terminal_width(fd_);
-    const std::size_t room = width > 1 ? width - 1 : 1;
+    const std::size_t room = width > 3 ? width - echo_room - 1 : 1;
     std::string text = progress_text(state);
     if (text.size() > room) text.resize(room);
     // The new text overwrites the old; blanks cover what a shorter text
@@ -66,10 +66,11 @@ void progress_line::update(const search_progress& state)
 void progress_line::erase()
 {
     if (shown_ == 0) return;
-    // Blanks over what was shown, but no further than the last column but
-    // one of a terminal made narrower since.
+    // Blanks over what was shown and the ^C the terminal may have echoed
+    // after it, but no further than the last column but one of a terminal
+    // made narrower since.
     const std::size_t width = terminal_width(fd_);
-    write_text("\r" + std::string(std::min(shown_, width > 1 ? width - 1 : 1), ' ') + "\r");
+    write_text("\r" + std::string(std::min(shown_ + echo_room, width > 1 ? width - 1 : 1), ' ') + "\r");
     shown_ = 0;
 }
 

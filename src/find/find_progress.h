@@ -30,9 +30,10 @@ public:
     explicit progress_line(int fd, std::function<clock::time_point()> now = clock::now);
 
     // Shows the state when the search has run for a second, and then at
-    // most five times a second, cut to one column less than the terminal's
-    // width (a last column written would leave some terminals at the start
-    // of the next row).
+    // most five times a second, cut to three columns less than the
+    // terminal's width: a last column written would leave some terminals at
+    // the start of the next row, and the "^C" that the terminal echoes when
+    // Ctrl-C stops the search must not wrap either (the erase blanks it).
     void update(const search_progress& state);
     // Blanks the line and returns the cursor to its start, if anything was
     // shown.
@@ -40,6 +41,7 @@ public:
 
     static constexpr std::chrono::milliseconds delay{1000};
     static constexpr std::chrono::milliseconds interval{200};
+    static constexpr std::size_t echo_room = 2;  // the columns of "^C"
 
 private:
     void write_text(const std::string& text);
