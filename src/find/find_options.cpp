@@ -44,7 +44,7 @@ const char* const find_help_text =
     "                          line: REAL IMAG [PERIOD]; JSON lines in their order\n"
     "  -j, --jobs=N          run N locations at once (default: the cores there are)\n"
     "      --first-line=N    number FILE's lines from N (for a part of a larger batch)\n"
-    "      --numbered        each line of FILE begins with its number (as nl writes it)\n"
+    "      --numbered        each line of FILE begins with its number (as nl -ba)\n"
     "  -h, --help            display this help and exit\n"
     "      --version         output version information and exit\n"
     "\n"

@@ -172,7 +172,7 @@ TEST(FindBatch, FirstLineAndOptionsOfTheCommandLine)
     EXPECT_EQ(lines[2].rfind("{\"line\": 102, \"c_re\": \"-0.125\", \"c_im\": \"1.25\", \"period\": 4,", 0), 0u);
 }
 
-// --numbered takes each line's number from the line itself (as nl writes
+// --numbered takes each line's number from the line itself (as nl -ba writes
 // it), so that any part of a batch keeps the numbers of the whole; a line
 // without its number is a bad line.
 TEST(FindBatch, NumberedLines)
