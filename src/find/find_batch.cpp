@@ -281,9 +281,10 @@ private:
     int fd_;
 };
 
-// The stop signals go to the calling thread only: the threads started
-// while this lives block them, so that a signal interrupts the waits of
-// the thread that reads and writes.
+// The stop signals blocked while this lives, in the calling thread and in
+// the threads it starts, and let through only in the calling thread's
+// wait (ppoll), atomically: a signal that comes just before the wait ends
+// it all the same, and none interrupts a worker.
 class signals_blocked {
 public:
     signals_blocked()
@@ -294,10 +295,20 @@ public:
         sigaddset(&set, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &set, &old_);
     }
-    ~signals_blocked() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    ~signals_blocked() { release(); }
+    // Lets through a signal that came since the last wait (while the
+    // calling thread wrote, say).
+    void release()
+    {
+        if (released_) return;
+        released_ = true;
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    const sigset_t* while_waiting() const { return &old_; }
 
 private:
     sigset_t old_;
+    bool released_ = false;
 };
 
 }  // namespace
@@ -367,12 +378,10 @@ batch_outcome run_batch(int in, std::int64_t first_number, const batch_settings&
             wake.raise();
         }
     };
+    signals_blocked blocked;
     std::vector<std::thread> threads;
-    {
-        const signals_blocked blocked;
-        threads.reserve(jobs);
-        for (std::size_t t = 0; t < jobs; ++t) threads.emplace_back(work);
-    }
+    threads.reserve(jobs);
+    for (std::size_t t = 0; t < jobs; ++t) threads.emplace_back(work);
 
     batch_line_splitter splitter(first_number);
     std::vector<batch_line> read_lines;  // read, not yet in the window
@@ -429,7 +438,7 @@ batch_outcome run_batch(int in, std::int64_t first_number, const batch_settings&
 
         pollfd waits[2] = {{wake.fd(), POLLIN, 0}, {in, POLLIN, 0}};
         const nfds_t count = !input_ended && room ? 2 : 1;
-        if (::poll(waits, count, -1) < 0) continue;  // EINTR: a signal, which `stop` tells
+        if (::ppoll(waits, count, nullptr, blocked.while_waiting()) < 0) continue;  // EINTR: a signal, which `stop` tells
         if (waits[0].revents != 0) wake.clear();
         if (count < 2 || waits[1].revents == 0) continue;
         const ssize_t n = ::read(in, buffer.data(), buffer.size());
@@ -450,6 +459,9 @@ batch_outcome run_batch(int in, std::int64_t first_number, const batch_settings&
     }
     changed.notify_all();
     for (auto& t : threads) t.join();
-    outcome.interrupted = stopped;
+    // A signal while the last lines were written stops nothing more, but
+    // the batch was told to stop all the same.
+    blocked.release();
+    outcome.interrupted = stopped || stopping();
     return outcome;
 }

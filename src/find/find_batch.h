@@ -87,8 +87,9 @@ struct batch_outcome {
 // settings.jobs threads and hands each line's output (its JSON lines, or its
 // error object) to `write` in the order of the lines, and each bad line's
 // message to `complain`; both are called from the calling thread only,
-// which alone reads and writes, so that a signal (blocked in the workers)
-// interrupts its waits.  `stop()` is asked as the runs go and whenever a
+// which alone reads and writes.  SIGINT and SIGTERM are blocked while the
+// batch runs but for the calling thread's wait for input or results, which
+// a stop signal ends.  `stop()` is asked as the runs go and whenever a
 // wait is interrupted: when it says true, the runs in flight end as
 // interrupted, no further line is read or started, and what was done is
 // written.  A read error ends the input as its end would, the lines read
