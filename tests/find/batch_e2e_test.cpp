@@ -394,15 +394,29 @@ TEST(FindBatch, StopSignalWhileWriting)
     ASSERT_NE(at, std::string::npos) << batch.out.substr(batch.out.size() > 500 ? batch.out.size() - 500 : 0);
     const int last = std::stoi(batch.out.substr(at + mark.size()));
     EXPECT_GT(last, 1);
-    // Each line's objects are line 1's, with its own number.
-    std::string want;
-    for (int i = 1; i <= last; ++i) {
-        std::string objects = minus_one_objects();
-        for (std::size_t p = 0; (p = objects.find("{\"line\": 1, ", p)) != std::string::npos; ++p)
-            objects.replace(p, 12, "{\"line\": " + std::to_string(i) + ", ");
-        want += objects;
+    // Each line's objects are line 1's, with its own number, but for the
+    // lines in flight when the signal came (two jobs: at most two), which
+    // end as interrupted after the components found until then.
+    std::map<int, std::string> written;
+    int previous = 0;
+    for (const auto& line : lines_of(batch.out.substr(0, at))) {
+        const int number = std::stoi(line.substr(9));
+        ASSERT_GE(number, previous) << "out of order: " << line;
+        previous = number;
+        written[number] += line + "\n";
     }
-    EXPECT_TRUE(batch.out.substr(0, at) == want) << e2e::first_difference(want, batch.out.substr(0, at));
+    ASSERT_EQ(static_cast<int>(written.size()), last);
+    int interrupted = 0;
+    for (const auto& [number, objects] : written) {
+        std::string want = minus_one_objects();
+        for (std::size_t p = 0; (p = want.find("{\"line\": 1, ", p)) != std::string::npos; ++p)
+            want.replace(p, 12, "{\"line\": " + std::to_string(number) + ", ");
+        if (objects == want) continue;
+        ++interrupted;
+        EXPECT_NE(objects.find("\"end\": \"interrupted\""), std::string::npos) << objects;
+        EXPECT_EQ(want.rfind(objects.substr(0, objects.rfind("{\"line\"")), 0), 0u) << objects;
+    }
+    EXPECT_LE(interrupted, 2);
 }
 
 // The line limit: a line of 1 MiB (blanks around a location, and a \r\n
