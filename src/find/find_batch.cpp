@@ -407,6 +407,8 @@ batch_outcome run_batch(int in, std::int64_t first_number, const batch_settings&
             // end as interrupted.
             stopped = true;
             input_ended = true;
+            read_lines.clear();
+            read_next = 0;
             std::lock_guard<std::mutex> hold(lock);
             while (slots.size() > first_unstarted) {
                 unstarted_bytes -= slots.back().line.text.size();

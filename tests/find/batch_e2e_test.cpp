@@ -198,21 +198,29 @@ TEST(FindBatch, NumberedLines)
 // lines not started are not written, the status is 128 + the signal.  Each
 // of these locations would run for ever (the Feigenbaum point walked to
 // 2^31 steps).
+//
+// With 6000 lines, more than the window of lines in flight, lines wait,
+// read, when the signal comes: they are dropped, not started.
 TEST(FindBatch, StopSignalEndsTheLinesInFlight)
 {
-    auto request = find_request({"--batch=-", "-j", "2", "--max-period=2147483647"});
-    for (int i = 0; i < 4; ++i) request.input += "-1.401155189092050600527 0\n";
-    const auto r = e2e::run_and_signal(request, SIGINT, "", 0.5);
-    EXPECT_EQ(r.exit_status, 130);
-    EXPECT_EQ(r.err, "");
-    std::map<std::string, int> ends;
-    for (const auto& line : lines_of(r.out)) {
-        const auto at = line.find("\"end\": ");
-        if (at != std::string::npos) ++ends[line.substr(0, at) + line.substr(at, line.find(',', at) - at)];
+    for (const int count : {4, 6000}) {
+        SCOPED_TRACE(count);
+        auto request = find_request({"--batch=-", "-j", "2", "--max-period=2147483647"});
+        request.timeout_seconds = 20;
+        for (int i = 0; i < count; ++i) request.input += "-1.401155189092050600527 0\n";
+        const auto r = e2e::run_and_signal(request, SIGINT, "", 0.5);
+        EXPECT_EQ(r.exit_status, 130);
+        EXPECT_EQ(r.err, "");
+        std::map<std::string, int> ends;
+        for (const auto& line : lines_of(r.out)) {
+            const auto at = line.find("\"end\": ");
+            if (at != std::string::npos) ++ends[line.substr(0, at) + line.substr(at, line.find(',', at) - at)];
+        }
+        EXPECT_EQ(ends, (std::map<std::string, int>{{"{\"line\": 1, \"end\": \"interrupted\"", 1},
+                                                   {"{\"line\": 2, \"end\": \"interrupted\"", 1}}))
+            << r.out;
+        EXPECT_EQ(lines_of(r.out).back(), "{\"batch\": \"interrupted\", \"last_line\": 2}");
     }
-    EXPECT_EQ(ends, (std::map<std::string, int>{{"{\"line\": 1, \"end\": \"interrupted\"", 1},
-                                               {"{\"line\": 2, \"end\": \"interrupted\"", 1}}))
-        << r.out;
 }
 
 // A batch running while the test holds its input open: lines are sent one
