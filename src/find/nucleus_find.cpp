@@ -217,7 +217,10 @@ int run_batch_command(const find_command& command)
     const std::string name = from_stdin ? "standard input" : command.batch_path;
     const int in = from_stdin ? STDIN_FILENO : open_batch(command.batch_path);
     if (in < 0) {
-        if (errno == EINTR) return finish_output(128 + static_cast<int>(stop_signal));
+        if (errno == EINTR) {
+            write_out(interrupted_object(0));
+            return finish_output(128 + static_cast<int>(stop_signal));
+        }
         std::fprintf(stderr, "%s: cannot read '%s': %s\n", program_name(), name.c_str(), std::strerror(errno));
         return finish_output(exit_usage_or_io);
     }
