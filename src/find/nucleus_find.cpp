@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <functional>
@@ -36,8 +37,12 @@
 namespace {
 
 // The signal that asked the run to stop (SIGINT, SIGTERM), or 0.  The
-// search stops at the next step, and the run ends with what it found.
-volatile std::sig_atomic_t stop_signal = 0;
+// search stops at the next step, and the run ends with what it found.  An
+// atomic rather than a volatile sig_atomic_t: other threads (the batch's
+// workers, the view's) read it while the handler writes it, and a
+// lock-free atomic may be written in a handler.
+std::atomic<int> stop_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void on_stop_signal(int signal_number) { stop_signal = signal_number; }
 
