@@ -305,6 +305,19 @@ public:
         pthread_sigmask(SIG_SETMASK, &old_, nullptr);
     }
     const sigset_t* while_waiting() const { return &old_; }
+    // A wait that ends at once, on input that is always ready (a regular
+    // file, /dev/zero), delivers no signal: the kernel lets a pending one
+    // through only when it interrupts the wait.  So after each wait a
+    // pending stop signal is let through here.
+    void let_pending_through() const
+    {
+        sigset_t pending;
+        if (sigpending(&pending) != 0 || (!sigismember(&pending, SIGINT) && !sigismember(&pending, SIGTERM)))
+            return;
+        sigset_t ours;
+        pthread_sigmask(SIG_SETMASK, &old_, &ours);
+        pthread_sigmask(SIG_SETMASK, &ours, nullptr);
+    }
 
 private:
     sigset_t old_;
@@ -441,6 +454,7 @@ batch_outcome run_batch(int in, std::int64_t first_number, const batch_settings&
         pollfd waits[2] = {{wake.fd(), POLLIN, 0}, {in, POLLIN, 0}};
         const nfds_t count = !input_ended && room ? 2 : 1;
         if (::ppoll(waits, count, nullptr, blocked.while_waiting()) < 0) continue;  // EINTR: a signal, which `stop` tells
+        blocked.let_pending_through();
         if (waits[0].revents != 0) wake.clear();
         if (count < 2 || waits[1].revents == 0) continue;
         const ssize_t n = ::read(in, buffer.data(), buffer.size());

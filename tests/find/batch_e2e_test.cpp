@@ -287,19 +287,33 @@ public:
         }
         return true;
     }
-    // Sends the signal, reads both outputs to their ends and waits.
+    // Sends the signal, then finishes.
     int signal_and_finish(int signal_number)
     {
         ::kill(pid_, signal_number);
         return finish();
     }
+    // Reads both outputs to their ends and waits; a batch that has not
+    // ended within 20 s is killed (and the status says so).
     int finish()
     {
         close_input();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         for (int* fd : {&out_, &err_}) {
             std::string& text = fd == &out_ ? out : err;
             char buffer[65536];
-            for (ssize_t n; (n = ::read(*fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+            for (;;) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                pollfd p{*fd, POLLIN, 0};
+                if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) == 0) {
+                    ::kill(pid_, SIGKILL);
+                    break;
+                }
+                const ssize_t n = ::read(*fd, buffer, sizeof buffer);
+                if (n <= 0) break;
+                text.append(buffer, static_cast<std::size_t>(n));
+            }
         }
         int status = 0;
         ::waitpid(pid_, &status, 0);
@@ -352,6 +366,15 @@ TEST(FindBatch, StopSignalWhileReading)
         ASSERT_TRUE(batch.read_until(minus_one_objects(), 10.0)) << batch.out;
         EXPECT_EQ(batch.signal_and_finish(SIGTERM), 143);
         EXPECT_EQ(batch.out, minus_one_objects() + "{\"batch\": \"interrupted\", \"last_line\": 1}\n");
+        EXPECT_EQ(batch.err, "");
+    }
+    {
+        // Input that never waits (one endless line of NULs): the signal
+        // must still get through.
+        live_batch batch({"--batch=/dev/zero"});
+        ::usleep(500000);
+        EXPECT_EQ(batch.signal_and_finish(SIGINT), 130);
+        EXPECT_EQ(batch.out, "{\"batch\": \"interrupted\", \"last_line\": 0}\n");
         EXPECT_EQ(batch.err, "");
     }
     const std::string fifo = scratch_path("fifo");
