@@ -375,7 +375,9 @@ batch_outcome run_batch(int in, std::int64_t first_number, const batch_settings&
             batch_slot* slot;
             {
                 std::unique_lock<std::mutex> hold(lock);
-                changed.wait(hold, [&] { return quit || first_unstarted < slots.size(); });
+                // Once told to stop, a worker starts no further line, even
+                // before the calling thread drops those not started.
+                changed.wait(hold, [&] { return quit || (first_unstarted < slots.size() && !(stop && stop())); });
                 if (quit) return;
                 slot = &slots[first_unstarted++];
                 slot->started = true;
