@@ -386,7 +386,7 @@ nucleus_certificate prove_in(std::int32_t p, const reference_orbit<T>& Z, const 
         out.offset = offset;
     }
     if (p < 1 || Z.size() < static_cast<std::size_t>(p) + 1) {
-        out.reason = "the orbit of the center escaped before step " + std::to_string(p);
+        out.reason = "the orbit escaped before step " + std::to_string(p);
         return out;
     }
     const M t = M::power_of_two(1 - low_traits<T>::digits);
@@ -424,24 +424,23 @@ nucleus_certificate prove_in(std::int32_t p, const reference_orbit<T>& Z, const 
         if (next_divisor < divisors.size() && divisors[next_divisor] == n) {
             ++next_divisor;
             if (n < p && !(G < mag_abs<M>(S).lower())) {
-                out.reason = "z_" + std::to_string(n) + " may vanish in the disc: the period may be " +
-                             std::to_string(n) + ", a divisor of " + std::to_string(p);
+                out.reason = "z_" + std::to_string(n) + " may vanish in the disc (period " + std::to_string(n) + "?)";
                 return out;
             }
         }
         if (n == p) {
             const M Dp = mag_abs<M>(D).lower();  // (within 2^-60 of |D|)
             if (!Dp.finite() || !F.finite() || !K.finite() || !K0.finite()) {
-                out.reason = "the bounds left the range of their magnitudes";
+                out.reason = "the bounds left their range";
                 return out;
             }
             if (Dp.zero()) {
-                out.reason = "the derivative vanishes at the center";
+                out.reason = "the derivative vanishes";
                 return out;
             }
             const M kappa = M::up(F / Dp);
             if (!(kappa < M::of(0.5))) {
-                out.reason = "no contraction on the disc (kappa above 1/2)";
+                out.reason = "no contraction on the disc";
                 return out;
             }
             const M zp = M::up(mag_abs<M>(S) + t * (B + Sm) + tiny + K0);
@@ -452,7 +451,7 @@ nucleus_certificate prove_in(std::int32_t p, const reference_orbit<T>& Z, const 
             const M r = M::up((zp / Dp) / one_minus);
             out.r = as_umag(r);
             if (!(r <= Rm)) {
-                out.reason = "the Newton step at the center does not fit in the disc";
+                out.reason = "the Newton step leaves the disc";
                 return out;
             }
             out.proved = true;
@@ -472,7 +471,7 @@ nucleus_certificate prove_in(std::int32_t p, const reference_orbit<T>& Z, const 
         D = (S + S) * D + unit;
         eps = (Z[n] + Z[n] + eps) * eps + delta;
         if (!finite_low(D.re) || !finite_low(D.im) || !finite_low(eps.re) || !finite_low(eps.im)) {
-            out.reason = "the derivative left the range of the low type";
+            out.reason = "the derivative left the low type's range";
             return out;
         }
     }
@@ -603,11 +602,11 @@ inline printed_certificate certify_printed(const nucleus_certificate& proof, con
     const umag bound = proof.r + d;
     out.error_bound = certify_detail::upper_text(bound);
     if (!(bound + d <= proof.R)) {
-        out.note = "the printed center lies too far from the disc proved";
+        out.note = "the printed center lies off the disc proved";
         return out;
     }
     if (!(bound <= last_digit_unit(digits))) {
-        out.note = "the error bound does not reach the last digit printed";
+        out.note = "the bound does not reach the last digit";
         return out;
     }
     out.certified = true;

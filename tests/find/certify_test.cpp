@@ -288,6 +288,33 @@ TEST(CertifiedFaults, ExtendedRealsOffInTheLastDigit)
     EXPECT_NE(r.out.find("\nnote: period 2: not certified: "), std::string::npos) << r.out;
 }
 
+// The period-65536 component next to the Feigenbaum point: at the 240 bits
+// its size asks for, the rounding of 65536 steps leaves the last digits of
+// its center wrong, and the row says it is not certified; at 496 bits the
+// center is proved, and the checker proves it again, four units of the
+// 37th digit from the 240-bit one.
+TEST(CertifiedFaults, FeigenbaumCenterAt240Bits)
+{
+    const std::string f = "-1.401155189092050600527439287058342917839041632957862468553";
+    const auto low = components_of({"-p", "65536", f, "0"});
+    const auto high = components_of({"--precision=496", "-p", "65536", f, "0"});
+    ASSERT_EQ(low.size(), 1u);
+    ASSERT_EQ(high.size(), 1u);
+    EXPECT_EQ(low[0].bits, "240");
+    EXPECT_EQ(low[0].certified, "false");
+    EXPECT_EQ(high[0].certified, "true");
+    ASSERT_TRUE(arb_prove_nucleus(65536, high[0].re, high[0].im, high[0].bound, 300).proved);
+    EXPECT_FALSE(arb_prove_nucleus(65536, low[0].re, low[0].im, "1e-37", 300).proved);
+    // The two centers as decimals: more than a unit of the 37th digit apart.
+    mpfr_t a, b;
+    mpfr_inits2(300, a, b, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_str(a, low[0].re.c_str(), 10, MPFR_RNDN);
+    mpfr_set_str(b, high[0].re.c_str(), 10, MPFR_RNDN);
+    mpfr_sub(a, a, b, MPFR_RNDN);
+    EXPECT_GT(std::fabs(mpfr_get_d(a, MPFR_RNDN)), 1e-37);
+    mpfr_clears(a, b, static_cast<mpfr_ptr>(nullptr));
+}
+
 // A center printed to 37 digits, proved on an orbit of 64 bits: the
 // rounding of 1900 steps at 64 bits is far above the last digit.
 TEST(CertifiedFaults, TooFewBits)
