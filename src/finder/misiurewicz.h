@@ -38,9 +38,10 @@
 // scale, far above the noise of the solve and far below the distance to
 // any other root.
 //
-// The scale.  domain_size = 1 / |f_k'| at the point: the size of the
-// neighbourhood in which the orbit follows the point's (the spiral's
-// scale).  The digits after the point are ceil(log10(1/scale)) + 15, never
+// The scale.  domain_size = |z_{k-1}| / |s_{k-1}'| at the point: the
+// distance at which s_{k-1} grows to the size of its terms, so that the
+// orbit no longer returns (the spiral's scale).  (1 / |f_k'| is not it:
+// at the tip of an embedded copy z_{k-1} is near 0, and so f_k' is.)  The digits after the point are ceil(log10(1/scale)) + 15, never
 // fewer than 37, and the precision is raised, as the solve learns the
 // scale, to needed_bits of it (deep_solve.h).
 #ifndef FINDER_MISIUREWICZ_H
@@ -291,9 +292,13 @@ void check_point(const misiurewicz_plan& plan, const misiurewicz_orbit<E>& o, lo
     };
     const std::size_t km1 = plan.index_of(plan.k - 1), k = plan.index_of(plan.k),
                       kp = plan.index_of(static_cast<std::int64_t>(plan.k) + plan.p);
+    (void)kp;
     out.preperiod = plan.k;
     out.period = plan.p;
-    if (!root_near(o.z[kp] - o.z[k], o.dz[kp] - o.dz[k])) {
+    // The point is a root of s_{k-1} (of f_k alone it might be a point of a
+    // lower preperiod), and not of z_{k-1}.
+    const std::size_t kp1 = plan.index_of(static_cast<std::int64_t>(plan.k) - 1 + plan.p);
+    if (!root_near(o.z[kp1] + o.z[km1], o.dz[kp1] + o.dz[km1])) {
         out.outcome = misiurewicz_outcome::no_convergence;
         return;
     }
@@ -373,8 +378,8 @@ misiurewicz_point solve_misiurewicz_exact(std::int32_t k, std::int32_t p, const 
                     if (plan.nucleus_mu[i] > 0) L -= t;
                     else L += t;
                 }
-                const std::size_t kk = plan.index_of(k), kp = plan.index_of(steps);
-                round.log2_domain = -log2_of(abs(o.dz[kp] - o.dz[kk]));
+                const std::size_t kp1 = plan.index_of(static_cast<std::int64_t>(k) - 1 + p);
+                round.log2_domain = log2_of(abs(o.z[km1])) - log2_of(abs(o.dz[kp1] + o.dz[km1]));
                 C delta(0.0L);
                 long double step_log2 = -INFINITY;
                 if (!exact_root) {

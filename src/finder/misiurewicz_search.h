@@ -173,7 +173,10 @@ misiurewicz_answer solve_misiurewicz(std::int32_t k, std::int32_t p, const bigco
     consider(asked);
     std::int32_t steps = asked.newton_steps;
     for (const scored& s : lower) {
-        const misiurewicz_point r = solve_pair(s.j, s.d, start, options, false, progress);
+        // A near pair converges in a few steps or not at all.
+        misiurewicz_options near = options;
+        near.max_newton_steps = std::min(near.max_newton_steps, 24);
+        const misiurewicz_point r = solve_pair(s.j, s.d, start, near, false, progress);
         steps += r.newton_steps;
         consider(r);
     }

@@ -187,4 +187,29 @@ TEST(misiurewicz, a_higher_pair_at_a_lower_point_is_not_confirmed)
     EXPECT_NE(r.outcome, misiurewicz_outcome::confirmed);
 }
 
+
+// The tips of the real copies of period 100 (size 2.3e-119) and 250 (size
+// 5.5e-300) near -2, each of preperiod P + 1 and period P: the start is the
+// copy's nucleus moved by -2.0006 of its size (the copy's own -2, the main
+// set's (2, 1) point, lies at -2 of it).  -2 itself lies 1e-59 away and
+// scores as a near lower pair; the nearer point is the answer.
+TEST(misiurewicz, tips_of_deep_copies)
+{
+    struct tip {
+        std::int32_t P;
+        const char* re;
+        mpfr_prec_t bits;
+    };
+    const tip tips[] = {
+        {100, "-1.999999999999999999999999999999999999999999999999999999999990787195153836303683510602662019948328611996517154674623194212582387964879466416688843053710000000000", 560},
+        {250, "-1.99999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999547734799326345714612849868772624150857945748314942293641602039247450498736039839970632632438592848265993465823922757562994579389408988813808014051894455661783244088701474961412726", 1110},
+    };
+    for (const tip& t : tips) {
+        const misiurewicz_answer a = solve_at(t.P + 1, t.P, t.re, "0", t.bits);
+        expect_right(a, t.P + 1, t.P);
+        EXPECT_LT(a.point.log2_domain, t.P == 100 ? -390 : -990);
+        EXPECT_GT(a.point.log2_domain, t.P == 100 ? -400 : -1000);
+    }
+}
+
 }  // namespace
