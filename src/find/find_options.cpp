@@ -31,6 +31,10 @@ const char* const find_help_text =
     "                          component (default 32)\n"
     "      --precision=BITS  work at BITS bits (default: as many as the start\n"
     "                          point's digits and each component's size need)\n"
+    "  -m, --misiurewicz     find Misiurewicz points (z[k+p] = z[k], k and p least)\n"
+    "                          instead of components, from the near-returns of the orbit\n"
+    "      --preperiod=K     with -p P: the Misiurewicz point of preperiod K and\n"
+    "                          period P (at most: the least pair found is printed)\n"
     "      --radius=R        the view of radius R around c: the lowest period of a\n"
     "                          nucleus within R of c, and that component\n"
     "      --ld              compute in 80-bit extended reals (default: 176 bits\n"
@@ -77,6 +81,7 @@ enum : int {
     opt_first_line,
     opt_numbered,
     opt_radius,
+    opt_preperiod,
     opt_version
 };
 
@@ -95,6 +100,8 @@ const option long_options[] = {
     {"first-line", required_argument, nullptr, opt_first_line},
     {"numbered", no_argument, nullptr, opt_numbered},
     {"radius", required_argument, nullptr, opt_radius},
+    {"misiurewicz", no_argument, nullptr, 'm'},
+    {"preperiod", required_argument, nullptr, opt_preperiod},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, opt_version},
     {nullptr, 0, nullptr, 0},
@@ -187,6 +194,38 @@ bool read_count(const char* word, const char* option_name, N& out, std::string& 
     return read_whole(word, option_name, 1, INT32_MAX, out, error);
 }
 
+// -m and --preperiod: a pair needs both of its numbers, and the run is
+// one of Misiurewicz points in the multi-precision arithmetic, at one
+// location, without pictures.
+bool misiurewicz_command_ok(const find_command& out, std::string& error)
+{
+    if (out.period > 0 && out.preperiod == 0) {
+        error = "-p with --misiurewicz needs --preperiod=K: a Misiurewicz point is solved for a preperiod and a period";
+        return false;
+    }
+    if (out.preperiod > 0 && out.period == 0) {
+        error = "--preperiod needs -p P, the period of the point";
+        return false;
+    }
+    if (static_cast<long long>(out.preperiod) + out.period > max_misiurewicz_orbit) {
+        error = "invalid argument '" + std::to_string(out.period) + "' for '--period': with --preperiod=" +
+                std::to_string(out.preperiod) + " the period is at most " +
+                std::to_string(max_misiurewicz_orbit - out.preperiod);
+        return false;
+    }
+    const char* other = out.ld                    ? "--ld"
+                        : !out.radius_word.empty() ? "--radius"
+                        : !out.plot_path.empty()   ? "--plot"
+                        : !out.view_path.empty()   ? "--view"
+                        : out.batch                ? "--batch"
+                                                   : nullptr;
+    if (other) {
+        error = std::string(other) + " cannot be used with --misiurewicz or --preperiod";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool is_decimal_word(const char* word)
@@ -226,7 +265,7 @@ bool read_find_command(int argc, char** argv, find_command& out, std::string& er
     optind = 0;  // a fresh scan (glibc), also when called again
     opterr = 0;  // the messages are ours
     for (;;) {
-        const int code = getopt_long(argc, args.data(), ":p:j:h", long_options, nullptr);
+        const int code = getopt_long(argc, args.data(), ":p:j:hm", long_options, nullptr);
         if (code == -1) break;
         const char* word = optind > 0 ? args[optind - 1] : "";
         switch (code) {
@@ -259,6 +298,13 @@ bool read_find_command(int argc, char** argv, find_command& out, std::string& er
             if (!read_whole(own_text(optarg), "first-line", 1, INT64_MAX / 2, out.first_line, error)) return false;
             break;
         case opt_numbered: out.numbered = true; break;
+        case 'm': out.misiurewicz = true; break;
+        case opt_preperiod:
+            if (!read_whole(own_text(optarg), "preperiod", min_preperiod, max_misiurewicz_orbit - 1, out.preperiod,
+                            error))
+                return false;
+            out.misiurewicz = true;
+            break;
         case opt_radius: {
             const char* r = own_text(optarg);
             // A positive decimal number: the radius of the view.
@@ -306,6 +352,7 @@ bool read_find_command(int argc, char** argv, find_command& out, std::string& er
         }
     }
 
+    if (out.misiurewicz && !misiurewicz_command_ok(out, error)) return false;
     if (!out.radius_word.empty() && (out.period > 0 || out.ld)) {
         error = std::string("--radius cannot be used with ") + (out.ld ? "--ld" : "--period") +
                 ": it finds the lowest period in the disc itself, in the multi-precision arithmetic";

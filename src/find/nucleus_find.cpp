@@ -23,6 +23,7 @@
 #include "find_output.h"
 #include "find_plot.h"
 #include "find_batch.h"
+#include "find_misiurewicz.h"
 #include "find_progress.h"
 #include "find_run.h"
 #include "find_view.h"
@@ -86,8 +87,46 @@ void write_out(const std::string& text)
     flush_output();
 }
 
+// -m, --preperiod: the Misiurewicz points near c, as the components' run
+// writes its rows and end.
+int run_misiurewicz_command(const find_command& command)
+{
+    std::unique_ptr<progress_line> progress;
+    if (::isatty(STDERR_FILENO)) progress = std::make_unique<progress_line>(STDERR_FILENO);
+    find_listener listener(nullptr, progress.get());
+    find_location where;
+    where.real_word = command.real_word;
+    where.imag_word = command.imag_word;
+    misiurewicz_settings settings;
+    settings.preperiod = command.preperiod;
+    settings.period = command.period;
+    // The walk's pairs grow as its square: a shorter walk unless asked.
+    settings.max_steps = command.max_period == default_max_period ? default_misiurewicz_walk : command.max_period;
+    settings.max_candidates = command.max_candidates;
+    settings.forced_bits = command.precision_bits;
+    std::function<void(const misiurewicz_row&)> stream;
+    if (command.json) {
+        stream = [&](const misiurewicz_row& row) {
+            if (progress) progress->erase();
+            write_out(misiurewicz_json_text({row}));
+        };
+    }
+    const misiurewicz_report report = run_misiurewicz(where, settings, &listener, stream);
+    if (progress) progress->erase();
+    std::string out;
+    if (!command.json && !report.rows.empty()) out += misiurewicz_table_text(report.rows);
+    out += misiurewicz_end_text(report, command.json);
+    const bool stopped = report.how == misiurewicz_report::end::interrupted;
+    if (report.rows.empty() && !stopped)
+        std::fprintf(stderr, "%s: no Misiurewicz point found: %s\n", program_name(), report.none_reason.c_str());
+    write_out(out);
+    if (stopped) return finish_output(128 + static_cast<int>(stop_signal));
+    return finish_output(report.rows.empty() ? exit_none_found : exit_success);
+}
+
 int run(const find_command& command)
 {
+    if (command.misiurewicz) return run_misiurewicz_command(command);
     // The picture's file is made before the search, so that a place that
     // cannot be written ends the run before the work (file_output.h).
     std::unique_ptr<whole_file> plot;
