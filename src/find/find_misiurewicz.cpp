@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "bigreal.h"
 #include "find_output.h"
@@ -125,7 +126,9 @@ misiurewicz_report run_misiurewicz(const find_location& where, const misiurewicz
             relay.state.candidates = report.candidates;
             relay.state.solving = m.p;
             const misiurewicz_answer a = solve_misiurewicz(m.q, m.p, c, orbit, options, relay);
-            bool fresh = a.found;
+            // A point is on the way when c lies in its domain (within a few
+            // of its domain sizes; the candidates' scores are estimates).
+            bool fresh = a.found && a.distance_log2 < a.point.log2_domain + 2;
             for (const misiurewicz_point& seen : points) {
                 if (!fresh) break;
                 fresh = !(seen.preperiod == a.point.preperiod && seen.period == a.point.period &&
@@ -136,10 +139,19 @@ misiurewicz_report run_misiurewicz(const find_location& where, const misiurewicz
                 fruitless = 0;
             } else if (++fruitless >= settings.max_candidates) {
                 report.how = misiurewicz_report::end::candidate_limit;
-                report.last_step = m.q + m.p;
                 break;
             }
         }
+        // As components are: the lowest period first, then the preperiod.
+        std::vector<std::size_t> order(report.rows.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return std::make_pair(points[a].period, points[a].preperiod) <
+                   std::make_pair(points[b].period, points[b].preperiod);
+        });
+        std::vector<misiurewicz_row> sorted;
+        for (std::size_t i : order) sorted.push_back(report.rows[i]);
+        report.rows = std::move(sorted);
     } catch (const search_interrupted&) {
         report.how = misiurewicz_report::end::interrupted;
         report.last_step = relay.state.step;
@@ -268,8 +280,8 @@ std::string misiurewicz_end_text(const misiurewicz_report& r, bool json)
     case end::candidate_limit:
         kind = "candidate_limit";
         what = std::to_string(r.max_candidates) +
-               (r.max_candidates == 1 ? " candidate pair found" : " candidate pairs found") +
-               " no new point, the limit (--candidate-limit), and the walk stopped at step " + step + "; " + points;
+               (r.max_candidates == 1 ? " candidate pair in a row found" : " candidate pairs in a row found") +
+               " no new point, the limit (--candidate-limit), after a walk of " + step + " steps; " + points;
         break;
     case end::interrupted:
         kind = "interrupted";

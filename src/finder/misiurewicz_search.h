@@ -20,11 +20,11 @@
 // in three directions; one that lands on a point of a lower period is
 // solved again at that period from there, so that it is checked as such.
 //
-// Found without being told.  Walking the orbit, each pair (q, p), q >= 2,
-// is taken in the order of q + p, then p: it is a candidate when
-// |z_{q+p} - z_q| is smaller than at every pair before it (the
-// Misiurewicz analogue of the partials, partials.h: the orbit comes back
-// nearer than ever).  q is only an upper bound of the preperiod, and near
+// Found without being told.  The candidates are the near-returns of the
+// orbit (near_returns below: for a period p, the step q at which the orbit
+// comes back best, kept when its domain is deeper than every earlier
+// one's, as the partials of partials.h are for nuclei).  q is only an upper
+// bound of the preperiod, and near
 // an embedded copy the returns echo at (q, p + jP): each candidate is
 // solved as a told pair, and what the check confirms is listed.  The work
 // is bounded: the walk is max_steps long (the pairs scanned grow as its
@@ -43,6 +43,8 @@
 
 struct low_orbit {
     std::vector<long double> re, im;  // z_0 = 0, z_1, ... up to the last step made
+    std::vector<long double> dre, dim;  // dz/dc at the same steps (long double holds
+                                        // them to sizes of 1e-4900)
     std::int64_t escape_step = 0;     // the first step with |z|^2 > 4, or 0
     bool escaped = false;             // the last step ran away (|z|^2 > 2^20)
 };
@@ -59,11 +61,21 @@ low_orbit orbit_at(const bigcomplex& c, mpfr_prec_t bits, std::int64_t n, Progre
     out.im.reserve(static_cast<std::size_t>(n) + 1);
     out.re.push_back(0);
     out.im.push_back(0);
+    out.dre.push_back(0);
+    out.dim.push_back(0);
     with_precision(bits, [&](auto edition) {
         using E = decltype(edition);
         const typename E::real_type escape(thresholds::escape_bound), away(0x1p20L);
         direct_orbit<E> orbit(full_value<E>(c));
+        long double dr = 0, di = 0;
         for (std::int64_t j = 1; j <= n; ++j) {
+            // dz <- 2 z dz + 1, from the z before the step.
+            const long double zr = out.re.back(), zi = out.im.back();
+            const long double nr = 2 * (zr * dr - zi * di) + 1;
+            di = 2 * (zr * di + zi * dr);
+            dr = nr;
+            out.dre.push_back(dr);
+            out.dim.push_back(di);
             const auto& z = orbit.next();
             out.re.push_back(E::to_long_double(real(z)));
             out.im.push_back(E::to_long_double(imag(z)));
@@ -185,12 +197,21 @@ misiurewicz_answer solve_misiurewicz(std::int32_t k, std::int32_t p, const bigco
     return answer;
 }
 
-// The near-returns of an orbit: the pairs (q, p) at which |z_{q+p} - z_q|
-// is smaller than at every pair before it, q >= 2, q + p <= the orbit's
-// steps (the last, escaping, step left out).
+// The near-returns of an orbit.  For each period p, the pair (q, p),
+// q >= 2, at which the orbit's return is best: the least score
+// |z_{q-1+p} + z_{q-1}| / |z_{q-1}| over the walk (near a point of
+// preperiod q and period p it is about |c - point| / domain_size; the
+// return |z_{q+p} - z_q| = |z_{q-1+p} - z_{q-1}| |z_{q-1+p} + z_{q-1}| is
+// least there).  A score below 1/2 says that c lies in that point's domain.
+// As the partials (partials.h) are the steps at which the orbit comes
+// nearer to 0 than ever, the candidates are the pairs, in the order of the
+// walk (q + p), whose domain (estimated from the orbit: |z_{q-1}| / |dz_{q-1+p}/dc +
+// dz_{q-1}/dc|) is smaller than every earlier candidate's: the ever deeper
+// points on the way to c, the deepest last.
 struct misiurewicz_candidate {
     std::int32_t q = 0, p = 0;
-    long double distance = 0;  // |z_{q+p} - z_q|
+    long double score = 0;
+    long double log2_domain = 0;  // estimated
 };
 
 inline std::vector<misiurewicz_candidate> near_returns(const low_orbit& orbit)
@@ -198,18 +219,59 @@ inline std::vector<misiurewicz_candidate> near_returns(const low_orbit& orbit)
     std::vector<misiurewicz_candidate> out;
     std::int64_t n_max = static_cast<std::int64_t>(orbit.re.size()) - 1;
     if (orbit.escaped) --n_max;
-    long double best = INFINITY;
+    if (n_max < 3) return out;
+    const std::size_t size = static_cast<std::size_t>(n_max);
+    std::vector<long double> best(size, 0.25L);  // the least squared score of each p, below 1/4
+    std::vector<std::int32_t> best_q(size, 0);
+    const long double* re = orbit.re.data();
+    const long double* im = orbit.im.data();
     for (std::int64_t n = 3; n <= n_max; ++n) {
-        const long double zr = orbit.re[n], zi = orbit.im[n];
+        // Pairs (q, p) with q - 1 + p = n - 1, q >= 2.
+        const long double ar = re[n - 1], ai = im[n - 1];
         for (std::int64_t p = 1; p <= n - 2; ++p) {
-            const long double dr = zr - orbit.re[n - p], di = zi - orbit.im[n - p];
-            const long double e = dr * dr + di * di;
-            if (e < best) {
-                best = e;
-                out.push_back({static_cast<std::int32_t>(n - p), static_cast<std::int32_t>(p), std::sqrt(e)});
+            const std::int64_t b = n - 1 - p;  // q - 1
+            const long double sr = ar + re[b], si = ai + im[b];
+            const long double z2 = re[b] * re[b] + im[b] * im[b];
+            const long double s2 = sr * sr + si * si;
+            // s2 / z2 < best, without the division.
+            if (s2 < best[static_cast<std::size_t>(p)] * z2) {
+                best[static_cast<std::size_t>(p)] = s2 / z2;
+                best_q[static_cast<std::size_t>(p)] = static_cast<std::int32_t>(b + 1);
             }
         }
     }
+    // The walk's order: q + p, then p.
+    std::vector<std::size_t> order;
+    for (std::size_t p = 1; p < size; ++p)
+        if (best_q[p] != 0) order.push_back(p);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return best_q[a] + a < best_q[b] + b; });
+    long double deepest = INFINITY;
+    for (const std::size_t p : order) {
+        const std::int64_t q = best_q[p];
+        // A multiple of a candidate's period at its step is that point
+        // again (its domain estimated too small, by the multiplier's powers).
+        bool again = false;
+        for (const auto& m : out) again = again || (m.q == q && p % static_cast<std::size_t>(m.p) == 0);
+        if (again) continue;
+        const std::int64_t b = q - 1, a = b + static_cast<std::int64_t>(p);
+        const long double dr = orbit.dre[a] + orbit.dre[b], di = orbit.dim[a] + orbit.dim[b];
+        const long double log2_domain =
+            0.5L * (std::log2(re[b] * re[b] + im[b] * im[b]) - std::log2(dr * dr + di * di));
+        if (!(log2_domain < deepest)) continue;
+        deepest = log2_domain;
+        out.push_back({static_cast<std::int32_t>(q), static_cast<std::int32_t>(p), std::sqrt(best[p]), log2_domain});
+    }
+    // The order of the solves: the strong returns (a score below 1/64: c
+    // within a small part of the domain) in the walk's order, then the weak
+    // ones, whose scores chance gives many pairs too, the deepest first: a
+    // start point at a fair part of a deep point's domain returns weakly,
+    // but at the deepest domain of the walk.
+    std::stable_partition(out.begin(), out.end(), [](const misiurewicz_candidate& m) { return m.score < 0x1p-6L; });
+    const auto weak = std::find_if(out.begin(), out.end(), [](const misiurewicz_candidate& m) { return !(m.score < 0x1p-6L); });
+    std::stable_sort(weak, out.end(), [](const misiurewicz_candidate& a, const misiurewicz_candidate& b) {
+        return a.log2_domain < b.log2_domain;
+    });
     return out;
 }
 
