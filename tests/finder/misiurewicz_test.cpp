@@ -66,7 +66,10 @@ void expect_right(const misiurewicz_answer& a, long k, long p)
     const int digits = digits_of_center(0.30102999566398119521 * static_cast<double>(a.point.log2_domain), 37);
     EXPECT_LT(log2_gap(ref, a.point.point), -3.3219280948873623 * (digits + 1)) << "digits " << digits;
     long rk = 0, rp = 0;
-    ASSERT_TRUE(reference_least_pair(ref, k + 2, p + 2, rk, rp));
+    // Small pairs by the whole scan (with room above them); large ones by
+    // the pair itself, the preperiod below it, and the divisors.
+    const bool small = (k + 3) * (p + 2) <= 100000;
+    ASSERT_TRUE(reference_least_pair(ref, small ? k + 2 : k, small ? p + 2 : p, rk, rp));
     EXPECT_EQ(rk, k);
     EXPECT_EQ(rp, p);
 }
@@ -209,6 +212,31 @@ TEST(misiurewicz, tips_of_deep_copies)
         expect_right(a, t.P + 1, t.P);
         EXPECT_LT(a.point.log2_domain, t.P == 100 ? -390 : -990);
         EXPECT_GT(a.point.log2_domain, t.P == 100 ? -400 : -1000);
+    }
+}
+
+
+// The tips of the copies of period 1576 (size 1.8e-58) and 4126 (size
+// 2.9e-101) in the embedded Julia sets near 0.43 + 0.21i (the .in rows of
+// tests/deep/components.txt), preperiod P + 1 and period P: started from
+// 0.001 and 0.3 of the copy's size beside the tip, every printed digit right
+// against the reference at twice the bits.
+TEST(misiurewicz, tips_in_embedded_julia_sets)
+{
+    struct tip {
+        std::int32_t P;
+        const char *re, *im;
+        mpfr_prec_t bits;
+    };
+    const tip tips[] = {
+        {1576, "0.4308407481295797221074423258914693296779944829908740618673828850535691190441818275", "0.2100731112791913377440801428107228286170826867238561648966634532870609309012969331", 295},  // julia5, 0.001 of the size from the tip
+        {1576, "0.4308407481295797221074423258914693296779944829908740618674352220638301914192623941", "0.2100731112791913377440801428107228286170826867238561648966484721503725048551252653", 295},  // julia5, 0.3 of the size from the tip
+        {4126, "0.43084074812957972210744232589146932967799448299096239731761904786439394609944716327151159302510914200909565925013837152809303", "0.21007311127919133774408014281072282861708268672384805367954745785819038463580592841790332911077397267003938666700255275579650", 438},  // julia6, 0.001 of the size from the tip
+        {4126, "0.43084074812957972210744232589146932967799448299096239731761904786439394609944716327151159302510914200579641072417819592707492", "0.21007311127919133774408014281072282861708268672384805367954745785819038463580592841790332911077397266202113339813417044028019", 438},  // julia6, 0.3 of the size from the tip
+    };
+    for (const tip& t : tips) {
+        const misiurewicz_answer a = solve_at(t.P + 1, t.P, t.re, t.im, t.bits);
+        expect_right(a, t.P + 1, t.P);
     }
 }
 

@@ -87,11 +87,25 @@ inline int reference_misiurewicz(mpfr_pair& c, long k, long p, int max_steps = 1
     return steps;
 }
 
+// Whether z_{a} = z_{b} at the point, read as |z_a - z_b| < 2^(-bits/2)
+// (the point good to its bits; a non-zero difference of an orbit that is
+// not periodic is far larger).
+inline bool reference_same(const mpfr_pair& a, const mpfr_pair& b, mpfr_t t1, mpfr_t t2, mpfr_t t3)
+{
+    const mpfr_prec_t bits = mpfr_get_prec(t1);
+    mpfr_sub(t1, a.re, b.re, MPFR_RNDN);
+    mpfr_sub(t2, a.im, b.im, MPFR_RNDN);
+    mpfr_hypot(t3, t1, t2, MPFR_RNDN);
+    return mpfr_zero_p(t3) || mpfr_get_exp(t3) < -bits / 2;
+}
+
 // The least (k, p) of the point c by the definition: the orbit up to
-// max_k + max_p kept, z_{j+d} = z_j read as |z_{j+d} - z_j| < 2^(-bits/2)
-// (the point good to its bits; any non-zero difference of an orbit that
-// is not periodic is far larger).  Returns false when no pair up to the
-// bounds holds.
+// max_k + max_p kept, and the least period d, then for it the least j,
+// with z_{j+d} = z_j.  Returns false when no pair up to the bounds holds.
+// Where that scan would be long it is cut short by the orbit's forward
+// invariance (z_{j+d} = z_j gives z_{j+1+d} = z_{j+1}): the pair (k, p)
+// holds, (k - 1, p) does not, and no proper divisor d of p has
+// z_{k+d} = z_k; then (k, p) is least.
 inline bool reference_least_pair(const mpfr_pair& c, long max_k, long max_p, long& k_out, long& p_out)
 {
     const mpfr_prec_t bits = mpfr_get_prec(c.re);
@@ -112,19 +126,24 @@ inline bool reference_least_pair(const mpfr_pair& c, long max_k, long max_p, lon
         z.push_back(next);
     }
     bool found = false;
-    // The least period first (the pairs with the least p), then for it
-    // the least j.
-    for (long d = 1; d <= max_p && !found; ++d) {
-        for (long j = 0; j <= max_k && !found; ++j) {
-            mpfr_sub(t1, z[j + d]->re, z[j]->re, MPFR_RNDN);
-            mpfr_sub(t2, z[j + d]->im, z[j]->im, MPFR_RNDN);
-            mpfr_hypot(t3, t1, t2, MPFR_RNDN);
-            if (mpfr_zero_p(t3) || mpfr_get_exp(t3) < -bits / 2) {
-                k_out = j;
-                p_out = d;
-                found = true;
+    if ((max_k + 1) * max_p <= 100000) {
+        for (long d = 1; d <= max_p && !found; ++d) {
+            for (long j = 0; j <= max_k && !found; ++j) {
+                if (reference_same(*z[j + d], *z[j], t1, t2, t3)) {
+                    k_out = j;
+                    p_out = d;
+                    found = true;
+                }
             }
         }
+    } else {
+        // The pair asked for is (max_k, max_p) here.
+        const long k = max_k, p = max_p;
+        found = reference_same(*z[k + p], *z[k], t1, t2, t3) && !reference_same(*z[k - 1 + p], *z[k - 1], t1, t2, t3);
+        for (long d = 1; d < p && found; ++d)
+            if (p % d == 0 && reference_same(*z[k + d], *z[k], t1, t2, t3)) found = false;
+        k_out = k;
+        p_out = p;
     }
     mpfr_clears(t1, t2, t3, static_cast<mpfr_ptr>(nullptr));
     for (auto* w : z) delete w;
