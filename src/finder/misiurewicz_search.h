@@ -11,8 +11,8 @@
 // z_{j-1} is not; its relative size |s| / |z_{j-1}|, the score, is below
 // 2^-8 only within a small part of that point's scale.  The asked pair is
 // always solved (solve_misiurewicz_exact, for exactly (k, p)); the pairs
-// (j, d) with j <= k, d | p whose score is below 2^-8 are solved too (at
-// most four, the smallest scores first), so that a point asked with a
+// (j, d) with j <= k, d | p whose score is below 2^-8 and below the asked
+// pair's are solved too (at most four, the smallest scores first), so that a point asked with a
 // preperiod or period too high is found at its own (asked (4, 2) next to i,
 // the answer is i, (2, 2)).  Of the points confirmed, the nearest to c is
 // the answer.  A solve of (k, p) that lands on a nucleus, leaves, or does
@@ -156,6 +156,15 @@ misiurewicz_answer solve_misiurewicz(std::int32_t k, std::int32_t p, const bigco
     };
     std::vector<scored> lower;
     const std::int64_t have = static_cast<std::int64_t>(orbit.re.size()) - 1;
+    // The asked pair's own score: a lower pair is solved only when c
+    // returns better for it.
+    long double asked_score = 0x1p-16L;
+    if (static_cast<std::int64_t>(k) - 1 + p <= have) {
+        const std::int64_t a = k - 1, b = static_cast<std::int64_t>(k) - 1 + p;
+        const long double sr = orbit.re[b] + orbit.re[a], si = orbit.im[b] + orbit.im[a];
+        const long double z2 = orbit.re[a] * orbit.re[a] + orbit.im[a] * orbit.im[a];
+        if (z2 > 0) asked_score = std::min(asked_score, (sr * sr + si * si) / z2);
+    }
     for (std::int32_t d : divisors_of(p)) {
         for (std::int32_t j = 2; j <= k; ++j) {
             if (j == k && d == p) continue;
@@ -164,7 +173,7 @@ misiurewicz_answer solve_misiurewicz(std::int32_t k, std::int32_t p, const bigco
             const long double sr = orbit.re[b] + orbit.re[a], si = orbit.im[b] + orbit.im[a];
             const long double zr = orbit.re[a], zi = orbit.im[a];
             const long double s2 = sr * sr + si * si, z2 = zr * zr + zi * zi;
-            if (z2 > 0 && s2 < z2 * 0x1p-16L) lower.push_back({s2 / z2, j, d});
+            if (z2 > 0 && s2 < z2 * asked_score) lower.push_back({s2 / z2, j, d});
         }
     }
     std::sort(lower.begin(), lower.end(), [](const scored& a, const scored& b) { return a.score < b.score; });

@@ -5,11 +5,13 @@
 // points of preperiod 3 and period 1, solved here on MPFR.
 #include <mpfr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "find_e2e_support.h"
+#include "misiurewicz_reference.h"
 
 namespace {
 
@@ -213,6 +215,58 @@ TEST(FindMisiurewicz, BadPairsAreUsageErrors)
     for (const bad& b : cases) {
         expect_run(run_find(b.words), 2, "",
                    "nucleus-find: " + b.message + "\nTry 'nucleus-find --help' for more information.\n");
+    }
+}
+
+
+// The digits a coordinate is printed with: ceil(log10(1/domain_size)) + 15,
+// never fewer than 37, of the reference's value, trailing zeros dropped.
+std::string reference_text(mpfr_srcptr x, const std::string& domain_size)
+{
+    const int digits = std::max(37, static_cast<int>(std::ceil(-std::log10(std::stod(domain_size)))) + 15);
+    char* text = nullptr;
+    mpfr_asprintf(&text, "%.*Rf", digits, x);
+    std::string out(text);
+    mpfr_free_str(text);
+    out.erase(out.find_last_not_of('0') + 1);
+    if (out.back() == '.') out.pop_back();
+    return out == "-0" ? "0" : out;
+}
+
+TEST(FindMisiurewicz, FoundAtDepth)
+{
+    // The tips of the real copy of period 100 (size 2.3e-119) and of the
+    // copy of period 1576 in an embedded Julia set (size 1.8e-58), found
+    // without being told from 0.001 (both) and 0.3 (the real copy) of the copy's
+    // size: the row of
+    // (P + 1, P), every digit that of plain Newton on MPFR at twice the
+    // bits from the printed point.
+    struct start {
+        long P;
+        const char *re, *im, *unused;
+    };
+    const start starts[] = {
+        {100, "-1.9999999999999999999999999999999999999999999999999999999999907871951538363036835106026620199483286119965171546746231942125510885849353461567488", "1.4773586534347073078528117885212738389638733251440699936609050755417593317307916423554071062361231866877948215902468994183960803838290097912727e-122", ""},  // real100 tip, 0.001 of the size away
+        {100, "-1.9999999999999999999999999999999999999999999999999999999999907871951538363036835106026620199483286119965171546746231942073066824216433884346786", "4.4320759603041219235584353655638215168916199754322099809827152266252779951923749270662213187083695600633844647707406982551882411514870293738181e-120", ""},  // real100 tip, 0.3 of the size away
+        {1576, "0.4308407481295797221074423258914693296779944829908740618673828850535691190441818275", "0.2100731112791913377440801428107228286170826867238561648966634532870609309012969331", ""},  // julia5 tip, 0.001 of the size away
+    };
+    for (const start& s : starts) {
+        // The walk needs 2P + 1 steps; the rest would only cost time.
+        const auto r = run_find({"-m", "--max-period=" + std::to_string(2 * s.P + 8), "--", s.re, s.im});
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, "");
+        std::vector<std::string> tip;
+        for (const auto& row : table_rows(r.out))
+            if (row.size() == 10 && row[0] == std::to_string(s.P + 1) && row[1] == std::to_string(s.P)) tip = row;
+        ASSERT_EQ(tip.size(), 10u) << r.out;
+        mpfr_pair ref(tip[2].c_str(), tip[3].c_str(), 2 * std::stol(tip[9]));
+        ASSERT_GT(reference_misiurewicz(ref, s.P + 1, s.P), 0);
+        EXPECT_EQ(tip[2], reference_text(ref.re, tip[6]));
+        EXPECT_EQ(tip[3], reference_text(ref.im, tip[6]));
+        long k = 0, p = 0;
+        ASSERT_TRUE(reference_least_pair(ref, s.P + 1, s.P, k, p));
+        EXPECT_EQ(k, s.P + 1);
+        EXPECT_EQ(p, s.P);
     }
 }
 
