@@ -106,6 +106,48 @@ inline int mobius(std::int32_t n)
     return n > 1 ? -sign : sign;
 }
 
+// A number type may make the derivative's step d <- 2 z d + 1 in place
+// (bigreal.h), where its operators would allocate.
+template <class C, class = void>
+struct has_derivative_step : std::false_type {};
+template <class C>
+struct has_derivative_step<C, std::void_t<decltype(derivative_step(std::declval<C&>(), std::declval<const C&>()))>>
+    : std::true_type {};
+
+// The exponent of sqrt(b): |z| with a part of a larger exponent has |z|^2
+// above b (a part's exponent e says |part| >= 2^(e-1)).
+template <class R>
+long guard_exponent(const R& b)
+{
+    return static_cast<long>(mpfr_get_exp(b.get_mpfr()) / 2) + 1;
+}
+
+// A part of z beyond 2^limit, or not a number.
+template <class C>
+bool beyond(const C& z, long limit)
+{
+    for (mpfr_srcptr x : {z.re().get_mpfr(), z.im().get_mpfr()}) {
+        if (!mpfr_number_p(x)) return true;
+        if (mpfr_regular_p(x) && mpfr_get_exp(x) > limit) return true;
+    }
+    return false;
+}
+
+// log2 |z| from the parts' leading bits, in long double (an MPFR modulus
+// each cycle step would cost as much as the step).
+template <class C>
+long double log2_magnitude_of(const C& z)
+{
+    long er = 0, ei = 0;
+    const long double mr = mpfr_get_ld_2exp(&er, z.re().get_mpfr(), MPFR_RNDN);
+    const long double mi = mpfr_get_ld_2exp(&ei, z.im().get_mpfr(), MPFR_RNDN);
+    if (mr == 0 && mi == 0) return -INFINITY;
+    const long e = mr == 0 ? ei : mi == 0 ? er : std::max(er, ei);
+    const long double r = std::ldexp(mr, static_cast<int>(std::max(er - e, -20000L)));
+    const long double i = std::ldexp(mi, static_cast<int>(std::max(ei - e, -20000L)));
+    return static_cast<long double>(e) + 0.5L * std::log2(r * r + i * i);
+}
+
 // log2 |x| of a value of a full-precision edition, beyond long double's range.
 template <class R>
 long double log2_of(const R& x)
@@ -181,7 +223,10 @@ misiurewicz_orbit<E> misiurewicz_pass(const misiurewicz_plan& plan, const typena
     out.z.assign(plan.steps.size(), C(0.0L));
     out.dz.assign(plan.steps.size(), C(0.0L));
     const C one(1.0L);
-    const typename E::real_type B = E::overflow_bound();
+    // The guards of the solver (E::overflow_bound, on |z|^2 and |dz/dc|^2),
+    // read from the parts' exponents: a norm each step would cost as much
+    // as the step itself in MPFR.
+    const long limit = misiurewicz_detail::guard_exponent(E::overflow_bound());
     direct_orbit<E> orbit(c);
     C d(0.0L);
     std::size_t next = 0;
@@ -194,14 +239,18 @@ misiurewicz_orbit<E> misiurewicz_pass(const misiurewicz_plan& plan, const typena
             // The factor 2 z_{j-1} of the cycle, before the step moves on.
             const C& w = orbit.z();
             const long double re = E::to_long_double(real(w)), im = E::to_long_double(imag(w));
-            out.multiplier_log2 += 1 + misiurewicz_detail::log2_of(abs(w));
+            out.multiplier_log2 += 1 + misiurewicz_detail::log2_magnitude_of(w);
             angle += std::atan2(im, re);
             angle = std::remainder(angle, 2 * 3.14159265358979323846264338327950288L);
         }
-        d = E::twice(orbit.z()) * d + one;
+        if constexpr (misiurewicz_detail::has_derivative_step<C>::value) {
+            derivative_step(d, orbit.z());
+        } else {
+            d = E::twice(orbit.z()) * d + one;
+        }
         orbit.next();
         if ((j & 0xffff) == 0) progress(j, last);
-        if (E::norm_greater(d, B) || E::norm_greater(orbit.z(), B)) {
+        if (misiurewicz_detail::beyond(d, limit) || misiurewicz_detail::beyond(orbit.z(), limit)) {
             out.ran_away = true;
             return out;
         }
@@ -220,6 +269,10 @@ struct misiurewicz_options {
     bool fixed_bits = false;    // --precision: neither raised nor rounded
     int min_digits = 37;
     int max_newton_steps = 200;
+    // Give up as soon as a step is not 16 times shorter than the one before
+    // (for a start meant to lie beside its root, where Newton's steps
+    // shrink quadratically from the first).
+    bool beside_root = false;
 };
 
 // What became of one solve.
@@ -405,6 +458,10 @@ misiurewicz_point solve_misiurewicz_exact(std::int32_t k, std::int32_t p, const 
                 const mpfr_prec_t wanted = wanted_bits(round.log2_domain, steps, options.min_digits);
                 const bool tiny = exact_root || below(step_log2, c_log2, 16.0L - bits);
                 const bool stalled = step_log2 > last_step - 1 && below(step_log2, c_log2, 48.0L - bits);
+                if (options.beside_root && !stalled && step_log2 > last_step - 4) {
+                    round.failure = misiurewicz_outcome::no_convergence;
+                    return round;
+                }
                 last_step = step_log2;
                 const bool fine = tiny || stalled;
                 if (!options.fixed_bits && full_precision_bits(wanted) > bits && step_log2 < round.log2_domain) {

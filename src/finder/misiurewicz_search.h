@@ -177,7 +177,16 @@ misiurewicz_answer solve_misiurewicz(std::int32_t k, std::int32_t p, const bigco
         }
     }
     std::sort(lower.begin(), lower.end(), [](const scored& a, const scored& b) { return a.score < b.score; });
-    if (lower.size() > 4) lower.resize(4);
+    // (j, d) and (j, m d) are one point where the first holds (beside -2,
+    // (2, 1) and every (2, d) score alike): the lowest period stands for it.
+    std::vector<scored> kept;
+    for (const scored& s : lower) {
+        bool echo = false;
+        for (const scored& t : lower) echo = echo || (t.j == s.j && t.d < s.d && s.d % t.d == 0);
+        if (!echo) kept.push_back(s);
+        if (kept.size() == 4) break;
+    }
+    lower = std::move(kept);
 
     misiurewicz_answer answer;
     const auto consider = [&](const misiurewicz_point& r) {
@@ -194,9 +203,11 @@ misiurewicz_answer solve_misiurewicz(std::int32_t k, std::int32_t p, const bigco
     consider(asked);
     std::int32_t steps = asked.newton_steps;
     for (const scored& s : lower) {
-        // A near pair converges in a few steps or not at all.
+        // A near pair converges in a few steps or not at all: from a score
+        // of 2^-16 Newton doubles its digits to 2^-1024 in seven.
         misiurewicz_options near = options;
-        near.max_newton_steps = std::min(near.max_newton_steps, 24);
+        near.max_newton_steps = std::min(near.max_newton_steps, 10);
+        near.beside_root = true;
         const misiurewicz_point r = solve_pair(s.j, s.d, start, near, false, progress);
         steps += r.newton_steps;
         consider(r);

@@ -240,4 +240,31 @@ TEST(misiurewicz, tips_in_embedded_julia_sets)
     }
 }
 
+
+TEST(misiurewicz, the_derivative_step_in_place_gives_the_bits_of_the_expression)
+{
+    // Values of both signs, a zero part of each sign, at two precisions.
+    const char* parts[] = {"0.7", "-1.3", "0", "-0", "1e-300", "-3.25e17"};
+    for (const mpfr_prec_t bits : {240, 1130}) {
+        bigreal_precision at(bits);
+        for (const char* a : parts)
+            for (const char* b : parts)
+                for (const char* e : {"0.3", "-0", "2.5e-9"}) {
+                    bigcomplex z, d;
+                    mpfr_set_str(z.re().raw(), a, 10, MPFR_RNDN);
+                    mpfr_set_str(z.im().raw(), b, 10, MPFR_RNDN);
+                    mpfr_set_str(d.re().raw(), e, 10, MPFR_RNDN);
+                    mpfr_set_str(d.im().raw(), a, 10, MPFR_RNDN);
+                    const bigcomplex want = twice(z) * d + bigcomplex(1.0L);
+                    derivative_step(d, z);
+                    EXPECT_TRUE(mpfr_equal_p(d.re().get_mpfr(), want.re().get_mpfr()) &&
+                                mpfr_signbit(d.re().get_mpfr()) == mpfr_signbit(want.re().get_mpfr()))
+                        << a << " " << b << " " << e;
+                    EXPECT_TRUE(mpfr_equal_p(d.im().get_mpfr(), want.im().get_mpfr()) &&
+                                mpfr_signbit(d.im().get_mpfr()) == mpfr_signbit(want.im().get_mpfr()))
+                        << a << " " << b << " " << e;
+                }
+    }
+}
+
 }  // namespace
