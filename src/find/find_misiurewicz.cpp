@@ -44,15 +44,17 @@ misiurewicz_row row_of(const misiurewicz_point& m, long double distance_log2)
     return row;
 }
 
-// The listener's progress for a Misiurewicz run: "solving" is the pair's
-// k + p, the steps those of the orbit pass.
+// The listener's progress for a Misiurewicz run: `candidates` counts the
+// pairs solved, `solving` is the period and phase.round the preperiod of
+// the one being solved (0 while walking), phase.step and phase.of the
+// steps of the orbit pass (misiurewicz_progress_text).
 struct progress_relay {
     search_listener* listener;
     search_progress state;
     void operator()(std::int64_t done, std::int64_t of)
     {
         if (!listener) return;
-        state.phase.what = solve_phase::kind::newton;
+        state.phase.what = solve_phase::kind::reference;
         state.phase.step = static_cast<std::int32_t>(std::min<std::int64_t>(done, INT32_MAX));
         state.phase.of = static_cast<std::int32_t>(std::min<std::int64_t>(of, INT32_MAX));
         listener->progress(state);
@@ -60,6 +62,14 @@ struct progress_relay {
 };
 
 }  // namespace
+
+std::string misiurewicz_progress_text(const search_progress& state)
+{
+    const std::string steps = std::to_string(state.phase.step) + " of " + std::to_string(state.phase.of);
+    if (state.solving == 0) return "nucleus-find: Misiurewicz points: walk step " + steps;
+    return "nucleus-find: Misiurewicz candidate " + std::to_string(state.candidates) + ", preperiod " +
+           std::to_string(state.phase.round) + " period " + std::to_string(state.solving) + ": orbit step " + steps;
+}
 
 misiurewicz_report run_misiurewicz(const find_location& where, const misiurewicz_settings& settings,
                                    search_listener* listener, const std::function<void(const misiurewicz_row&)>& found)
@@ -96,9 +106,10 @@ misiurewicz_report run_misiurewicz(const find_location& where, const misiurewicz
         if (settings.preperiod > 0) {
             const std::int64_t n = static_cast<std::int64_t>(settings.preperiod) + settings.period;
             relay.state.last_step = static_cast<std::int32_t>(n);
-            relay.state.solving = settings.period;
             const low_orbit orbit = orbit_at(c, walk_bits, n, relay);
             relay.state.candidates = 1;
+            relay.state.solving = settings.period;
+            relay.state.phase.round = settings.preperiod;
             const misiurewicz_answer a =
                 solve_misiurewicz(settings.preperiod, settings.period, c, orbit, options, relay);
             if (a.found) {
@@ -125,6 +136,7 @@ misiurewicz_report run_misiurewicz(const find_location& where, const misiurewicz
             relay.state.step = m.q + m.p;
             relay.state.candidates = report.candidates;
             relay.state.solving = m.p;
+            relay.state.phase.round = m.q;
             const misiurewicz_answer a = solve_misiurewicz(m.q, m.p, c, orbit, options, relay);
             // A point is on the way when c lies in its domain (within a few
             // of its domain sizes; the candidates' scores are estimates).

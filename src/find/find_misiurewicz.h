@@ -54,6 +54,12 @@ struct misiurewicz_report {
     std::string none_reason;            // when rows is empty (without "no Misiurewicz point found: ")
 };
 
+// "nucleus-find: Misiurewicz candidate 3, preperiod 1577 period 1576:
+// orbit step 65536 of 3153" or, walking, "...: walk step 8192 of 16384",
+// from the progress a Misiurewicz run tells its listener (the fields as
+// run_misiurewicz fills them).
+std::string misiurewicz_progress_text(const search_progress& state);
+
 // Runs one location.  `listener` (may be null) is told the progress and may
 // stop the run by throwing search_interrupted; `found` (may be empty) is
 // handed each row as soon as it is confirmed.

@@ -30,11 +30,16 @@ progress_line::progress_line(int fd, std::function<clock::time_point()> now)
 
 void progress_line::update(const search_progress& state)
 {
+    update([&state] { return progress_text(state); });
+}
+
+void progress_line::update(const std::function<std::string()>& text_of)
+{
     const clock::time_point t = now_();
     if (t - start_ < delay) return;
     if (shown_ > 0 && t - last_shown_ < interval) return;
     last_shown_ = t;
-    const std::string text = progress_text(state);
+    const std::string text = text_of();
     // The new text overwrites the old; blanks cover what a shorter text
     // leaves of it.
     std::string line = "\r" + text;

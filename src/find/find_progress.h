@@ -26,6 +26,9 @@ public:
     // Shows the state when the search has run for a second, and then at
     // most five times a second.
     void update(const search_progress& state);
+    // The same for a text of the caller's (the Misiurewicz runs), made only
+    // when it is shown.
+    void update(const std::function<std::string()>& text);
     // Blanks the line and returns the cursor to its start, if anything was
     // shown.
     void erase();

@@ -106,7 +106,16 @@ int run_misiurewicz_command(const find_command& command)
 {
     std::unique_ptr<progress_line> progress;
     if (::isatty(STDERR_FILENO)) progress = std::make_unique<progress_line>(STDERR_FILENO);
-    find_listener listener(nullptr, progress.get());
+    // Stops at a signal, and shows the Misiurewicz run's own progress line.
+    struct misiurewicz_listener : search_listener {
+        progress_line* line = nullptr;
+        void progress(const search_progress& state) override
+        {
+            if (stop_signal != 0) throw search_interrupted{};
+            if (line) line->update([&state] { return misiurewicz_progress_text(state); });
+        }
+    } listener;
+    listener.line = progress.get();
     find_location where;
     where.real_word = command.real_word;
     where.imag_word = command.imag_word;

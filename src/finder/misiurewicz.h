@@ -234,6 +234,7 @@ misiurewicz_orbit<E> misiurewicz_pass(const misiurewicz_plan& plan, const typena
     const std::int64_t last = plan.steps.back();
     const std::int64_t cycle_end = static_cast<std::int64_t>(plan.k) + plan.p;
     long double angle = 0;
+    progress(0, last);
     for (std::int64_t j = 1; j <= last; ++j) {
         if (multiplier && j - 1 >= plan.k && j - 1 < cycle_end) {
             // The factor 2 z_{j-1} of the cycle, before the step moves on.
@@ -249,7 +250,7 @@ misiurewicz_orbit<E> misiurewicz_pass(const misiurewicz_plan& plan, const typena
             d = E::twice(orbit.z()) * d + one;
         }
         orbit.next();
-        if ((j & 0xffff) == 0) progress(j, last);
+        if ((j & 0xfff) == 0) progress(j, last);
         if (misiurewicz_detail::beyond(d, limit) || misiurewicz_detail::beyond(orbit.z(), limit)) {
             out.ran_away = true;
             return out;
@@ -375,7 +376,7 @@ void check_point(const misiurewicz_plan& plan, const misiurewicz_orbit<E>& o, lo
 // Newton's method on h (the head of this file) for preperiod k and period
 // p exactly, from `start`, in full precision: the precision is raised as
 // the scale is learned (unless fixed), and the point is checked where the
-// steps converge.  `progress(done, of)` is called every 2^16 orbit steps.
+// steps converge.  `progress(done, of)` is called at each orbit pass and every 4096 of its steps.
 template <class Progress>
 misiurewicz_point solve_misiurewicz_exact(std::int32_t k, std::int32_t p, const bigcomplex& start,
                                           const misiurewicz_options& options, Progress&& progress)

@@ -79,7 +79,7 @@ low_orbit orbit_at(const bigcomplex& c, mpfr_prec_t bits, std::int64_t n, Progre
             const auto& z = orbit.next();
             out.re.push_back(E::to_long_double(real(z)));
             out.im.push_back(E::to_long_double(imag(z)));
-            if ((j & 0xffff) == 0) progress(j, n);
+            if ((j & 0xfff) == 0) progress(j, n);
             if (out.escape_step == 0 && E::norm_greater(z, escape)) out.escape_step = j;
             if (E::norm_greater(z, away)) {
                 out.escaped = true;
