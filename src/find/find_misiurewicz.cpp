@@ -313,3 +313,12 @@ std::string misiurewicz_end_text(const misiurewicz_report& r, bool json)
     const bool minus = !r.c_im.empty() && r.c_im[0] == '-';
     return "end: " + what + "; c = " + r.c_re + (minus ? " - " : " + ") + (minus ? r.c_im.substr(1) : r.c_im) + "i\n";
 }
+
+std::string misiurewicz_batch_output(std::int64_t number, const misiurewicz_report& report)
+{
+    const std::string line = "{\"line\": " + std::to_string(number) + ", ";
+    const std::string point = "\"c_re\": \"" + report.c_re + "\", \"c_im\": \"" + report.c_im + "\", ";
+    std::string out;
+    for (const auto& row : report.rows) out += line + point + misiurewicz_json_text({row}).substr(1);
+    return out + line + misiurewicz_end_text(report, true).substr(1);
+}

@@ -71,6 +71,10 @@ misiurewicz_report run_misiurewicz(const find_location& where, const misiurewicz
 std::string misiurewicz_table_text(const std::vector<misiurewicz_row>& rows);
 // One JSON object per row, one per line.
 std::string misiurewicz_json_text(const std::vector<misiurewicz_row>& rows);
+// A batch line's objects (find_batch.h): each row and the end prefixed
+// with {"line": N, and each row with the point as read, so that dropping
+// the prefix gives the bytes of the single run with --json.
+std::string misiurewicz_batch_output(std::int64_t number, const misiurewicz_report& report);
 // The end: an "end: ..." line, or a last JSON object with "end" and no
 // "preperiod" key of a row.
 std::string misiurewicz_end_text(const misiurewicz_report& report, bool json);

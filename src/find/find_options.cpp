@@ -108,8 +108,8 @@ bool read_count(const char* word, const char* option_name, N& out, std::string& 
 }
 
 // -m and --preperiod: a pair needs both of its numbers, and the run is
-// one of Misiurewicz points in the multi-precision arithmetic, at one
-// location, without pictures.
+// one of Misiurewicz points in the multi-precision arithmetic, without
+// pictures.
 bool misiurewicz_command_ok(const find_command& out, std::string& error)
 {
     if (out.period > 0 && out.preperiod == 0) {
@@ -130,7 +130,6 @@ bool misiurewicz_command_ok(const find_command& out, std::string& error)
                         : !out.radius_word.empty() ? "--radius"
                         : !out.plot_path.empty()   ? "--plot"
                         : !out.view_path.empty()   ? "--view"
-                        : out.batch                ? "--batch"
                                                    : nullptr;
     if (other) {
         error = std::string(other) + " cannot be used with --misiurewicz or --preperiod";

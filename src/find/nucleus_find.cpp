@@ -284,6 +284,13 @@ int run_batch_command(const find_command& command)
     settings.default_period = command.period;
     settings.jobs = command.jobs > 0 ? command.jobs : cores_available();
     settings.numbered = command.numbered;
+    settings.misiurewicz = command.misiurewicz;
+    settings.points.preperiod = command.preperiod;
+    settings.points.period = command.period;
+    settings.points.max_steps =
+        command.max_period == default_max_period ? default_misiurewicz_walk : command.max_period;
+    settings.points.max_candidates = command.max_candidates;
+    settings.points.forced_bits = command.precision_bits;
     const batch_outcome outcome = run_batch(
         lines, settings, [](const std::string& out) { write_out(out); },
         [](const std::string& message) { std::fprintf(stderr, "%s: %s\n", program_name(), message.c_str()); },

@@ -112,9 +112,9 @@ TEST(ProgressText, MisiurewiczRuns)
     EXPECT_EQ(misiurewicz_progress_text(s), "nucleus-find: Misiurewicz points: walk step 8192 of 16384");
     s.candidates = 3;
     s.solving = 1576;
-    s.phase = {solve_phase::kind::reference, 1577, 4096, 3153, 0};
+    s.phase = {solve_phase::kind::reference, 1577, 8192, 10599, 0};
     EXPECT_EQ(misiurewicz_progress_text(s),
-              "nucleus-find: Misiurewicz candidate 3, preperiod 1577 period 1576: orbit step 4096 of 3153");
+              "nucleus-find: Misiurewicz candidate 3, preperiod 1577 period 1576: orbit step 8192 of 10599");
 }
 
 TEST_F(ProgressLine, AQuickSearchLeavesNoTrace)

@@ -270,4 +270,70 @@ TEST(FindMisiurewicz, FoundAtDepth)
     }
 }
 
+
+// The prefix of a batch line's objects: {"line": N, and for a row the point
+// as read.
+std::string batch_prefixed(const std::string& single, long number, const std::string& re, const std::string& im)
+{
+    std::string out;
+    for (const auto& line : lines_of(single)) {
+        const bool row = line.rfind("{\"preperiod\"", 0) == 0;
+        out += "{\"line\": " + std::to_string(number) + ", " +
+               (row ? "\"c_re\": \"" + re + "\", \"c_im\": \"" + im + "\", " : std::string()) + line.substr(1) + "\n";
+    }
+    return out;
+}
+
+TEST(FindMisiurewicz, BatchLinesAreTheSingleRuns)
+{
+    // A line without a pair is searched, one with PERIOD PREPERIOD solved;
+    // on any number of jobs the bytes are those of the single runs, each
+    // object prefixed with its line (and a row with its point).
+    struct line {
+        std::string re, im, pair;  // pair: "" or "PERIOD PREPERIOD"
+    };
+    const line lines[] = {
+        {"0.0002", "1.0001", ""},
+        {"-2.144491420884292986", "0", "1 3"},
+        {"0.0002", "1.0001", "2 4"},
+        {"0", "0", "2 2"},
+    };
+    std::string input, want;
+    long number = 1;
+    for (const line& l : lines) {
+        input += l.re + " " + l.im + (l.pair.empty() ? "" : " " + l.pair) + "\n";
+        std::vector<std::string> words = {"--json"};
+        if (!l.pair.empty()) {
+            const auto pair = split_words(l.pair);
+            words.push_back("-p");
+            words.push_back(pair[0]);
+            words.push_back("--preperiod=" + pair[1]);
+        } else {
+            words.push_back("-m");
+        }
+        words.push_back("--");
+        words.push_back(l.re);
+        words.push_back(l.im);
+        want += batch_prefixed(run_find(words).out, number++, l.re, l.im);
+    }
+    for (const char* jobs : {"1", "3"}) {
+        auto request = find_request({"-m", "--batch=-", "-j", jobs});
+        request.input = input;
+        expect_run(e2e::run(request), 0, want, "");
+    }
+}
+
+TEST(FindMisiurewicz, BadBatchLinesAreSaid)
+{
+    auto request = find_request({"-m", "--batch=-"});
+    request.input = "1 2 3\n0 0 2 1\n0 0 2 x\n";
+    expect_run(e2e::run(request), 2,
+               "{\"line\": 1, \"error\": \"a location is REAL IMAG [PERIOD PREPERIOD] with -m, not 3 words\"}\n"
+               "{\"line\": 2, \"error\": \"invalid preperiod '1': a whole number from 2 to 16777214 is needed\"}\n"
+               "{\"line\": 3, \"error\": \"invalid preperiod 'x': a whole number from 2 to 16777214 is needed\"}\n",
+               "nucleus-find: line 1: a location is REAL IMAG [PERIOD PREPERIOD] with -m, not 3 words\n"
+               "nucleus-find: line 2: invalid preperiod '1': a whole number from 2 to 16777214 is needed\n"
+               "nucleus-find: line 3: invalid preperiod 'x': a whole number from 2 to 16777214 is needed\n");
+}
+
 }  // namespace
