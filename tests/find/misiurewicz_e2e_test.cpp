@@ -6,6 +6,7 @@
 #include <mpfr.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -334,6 +335,28 @@ TEST(FindMisiurewicz, BadBatchLinesAreSaid)
                "nucleus-find: line 1: a location is REAL IMAG [PERIOD PREPERIOD] with -m, not 3 words\n"
                "nucleus-find: line 2: invalid preperiod '1': a whole number from 2 to 16777214 is needed\n"
                "nucleus-find: line 3: invalid preperiod 'x': a whole number from 2 to 16777214 is needed\n");
+}
+
+
+TEST(FindMisiurewicz, StopSignalKeepsWhatWasFound)
+{
+    // Beside the tip of the period-4126 copy in an embedded Julia set the
+    // walk lists some forty points over seconds: the signal comes after the
+    // first, and the run ends named, with what it wrote.
+    const std::vector<std::string> words = {"-m", "0.43084074812957972210744232589146932967799448299096239731761904786439394609944716327151159302510914200909565925013837152809303", "0.21007311127919133774408014281072282861708268672384805367954745785819038463580592841790332911077397267003938666700255275579650"};
+    for (const int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        std::vector<std::string> json_words = words;
+        json_words.insert(json_words.begin(), "--json");
+        const auto json = e2e::run_and_signal(find_request(json_words), sig, "\"preperiod\": ", 60.0);
+        EXPECT_EQ(json.term_signal, 0);
+        EXPECT_EQ(json.exit_status, 128 + sig);
+        EXPECT_EQ(json.err, "");
+        const auto lines = lines_of(json.out);
+        ASSERT_GE(lines.size(), 2u) << json.out;
+        EXPECT_EQ(lines[0].rfind("{\"preperiod\": ", 0), 0u);
+        EXPECT_EQ(lines.back().rfind("{\"end\": \"interrupted\", \"last_step\": ", 0), 0u) << lines.back();
+    }
 }
 
 }  // namespace
