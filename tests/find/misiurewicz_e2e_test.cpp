@@ -252,8 +252,10 @@ TEST(FindMisiurewicz, FoundAtDepth)
         {1576, "0.4308407481295797221074423258914693296779944829908740618673828850535691190441818275", "0.2100731112791913377440801428107228286170826867238561648966634532870609309012969331", ""},  // julia5 tip, 0.001 of the size away
     };
     for (const start& s : starts) {
-        // The walk needs 2P + 1 steps; the rest would only cost time.
-        const auto r = run_find({"-m", "--max-period=" + std::to_string(2 * s.P + 8), "--", s.re, s.im});
+        // The walk needs 2P + 1 steps, and the tip is a strong return, solved
+        // among the first; the rest would only cost time.
+        const auto r = run_find(
+            {"-m", "--max-period=" + std::to_string(2 * s.P + 8), "--candidate-limit=2", "--", s.re, s.im});
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_EQ(r.err, "");
         std::vector<std::string> tip;
