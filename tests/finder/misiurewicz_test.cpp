@@ -267,4 +267,15 @@ TEST(misiurewicz, the_derivative_step_in_place_gives_the_bits_of_the_expression)
     }
 }
 
+
+// A long orbit: the tip of the period-36025 island at the end of a chain on
+// the antenna of the period-3275 cardioid near -0.30537 + 0.62120i (size
+// 2.2e-20: chain11 of tests/deep/components.txt), k + p = 72051, from 0.3 of
+// its size.
+TEST(misiurewicz, tip_of_a_long_period_island)
+{
+    const misiurewicz_answer a = solve_at(36026, 36025, "-0.30537249526793027192796863026303084128160072", "0.62119697085961471363030675507164120065165188", 176);
+    expect_right(a, 36026, 36025);
+}
+
 }  // namespace
