@@ -61,6 +61,17 @@ struct progress_relay {
     }
 };
 
+// The orbit walked, for the picture, up to its escape (as the components'
+// walk, which stops there).
+void tell_orbit(const low_orbit& orbit, search_listener* listener)
+{
+    if (!listener || !listener->wants_orbit()) return;
+    const std::size_t last = orbit.escape_step > 0 ? static_cast<std::size_t>(orbit.escape_step) : orbit.re.size() - 1;
+    for (std::size_t k = 1; k <= last && k < orbit.re.size(); ++k)
+        listener->orbit_point(static_cast<std::int32_t>(k),
+                              orbit.re[k] * orbit.re[k] + orbit.im[k] * orbit.im[k]);
+}
+
 }  // namespace
 
 std::string misiurewicz_progress_text(const search_progress& state)
@@ -107,6 +118,8 @@ misiurewicz_report run_misiurewicz(const find_location& where, const misiurewicz
             const std::int64_t n = static_cast<std::int64_t>(settings.preperiod) + settings.period;
             relay.state.last_step = static_cast<std::int32_t>(n);
             const low_orbit orbit = orbit_at(c, walk_bits, n, relay);
+            tell_orbit(orbit, listener);
+            report.escape_step = static_cast<std::int32_t>(orbit.escape_step);
             relay.state.candidates = 1;
             relay.state.solving = settings.period;
             relay.state.phase.round = settings.preperiod;
@@ -125,11 +138,13 @@ misiurewicz_report run_misiurewicz(const find_location& where, const misiurewicz
 
         relay.state.last_step = settings.max_steps;
         const low_orbit orbit = orbit_at(c, walk_bits, settings.max_steps, relay);
+        tell_orbit(orbit, listener);
         const std::vector<misiurewicz_candidate> candidates = near_returns(orbit);
         const std::int32_t walked = static_cast<std::int32_t>(orbit.re.size()) - 1;
         int fruitless = 0;
         report.last_step = walked;
         report.how = orbit.escape_step > 0 ? misiurewicz_report::end::escaped : misiurewicz_report::end::step_limit;
+        report.escape_step = static_cast<std::int32_t>(orbit.escape_step);
         if (orbit.escape_step > 0) report.last_step = static_cast<std::int32_t>(orbit.escape_step);
         for (const misiurewicz_candidate& m : candidates) {
             ++report.candidates;

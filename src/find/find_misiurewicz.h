@@ -42,7 +42,8 @@ struct misiurewicz_row {
 };
 
 struct misiurewicz_report {
-    std::vector<misiurewicz_row> rows;  // in the order found
+    std::vector<misiurewicz_row> rows;  // lowest period first (as found, when interrupted)
+    std::int32_t escape_step = 0;       // of the orbit walked, or 0
     // How the run ended: the told pair solved or not, or the walk's end.
     enum class end { solved, not_solved, escaped, step_limit, candidate_limit, interrupted } how = end::step_limit;
     std::int32_t asked_preperiod = 0, asked_period = 0;

@@ -128,7 +128,6 @@ bool misiurewicz_command_ok(const find_command& out, std::string& error)
     }
     const char* other = out.ld                    ? "--ld"
                         : !out.radius_word.empty() ? "--radius"
-                        : !out.plot_path.empty()   ? "--plot"
                         : !out.view_path.empty()   ? "--view"
                                                    : nullptr;
     if (other) {

@@ -104,11 +104,24 @@ void write_out(const std::string& text)
 // writes its rows and end.
 int run_misiurewicz_command(const find_command& command)
 {
+    // The picture's file is made before the work, as for components.
+    std::unique_ptr<whole_file> plot;
+    std::unique_ptr<orbit_trace> trace;
+    if (!command.plot_path.empty()) {
+        plot = std::make_unique<whole_file>();
+        const std::string error = plot->open(command.plot_path);
+        if (!error.empty()) return fail_io(error);
+        trace = std::make_unique<orbit_trace>();
+    }
     std::unique_ptr<progress_line> progress;
     if (::isatty(STDERR_FILENO)) progress = std::make_unique<progress_line>(STDERR_FILENO);
-    // Stops at a signal, and shows the Misiurewicz run's own progress line.
+    // Stops at a signal, shows the Misiurewicz run's own progress line and
+    // collects the orbit for the picture.
     struct misiurewicz_listener : search_listener {
         progress_line* line = nullptr;
+        orbit_trace* trace = nullptr;
+        bool wants_orbit() const override { return trace != nullptr; }
+        void orbit_point(std::int32_t k, long double norm_z) override { trace->add(k, norm_z); }
         void progress(const search_progress& state) override
         {
             if (stop_signal != 0) throw search_interrupted{};
@@ -116,6 +129,7 @@ int run_misiurewicz_command(const find_command& command)
         }
     } listener;
     listener.line = progress.get();
+    listener.trace = trace.get();
     find_location where;
     where.real_word = command.real_word;
     where.imag_word = command.imag_word;
@@ -135,6 +149,16 @@ int run_misiurewicz_command(const find_command& command)
     }
     const misiurewicz_report report = run_misiurewicz(where, settings, &listener, stream);
     if (progress) progress->erase();
+    if (plot) {
+        plot_input picture;
+        picture.title = report.c_re + (report.c_im[0] == '-' ? " - " + report.c_im.substr(1) : " + " + report.c_im) + "i";
+        picture.orbit = trace.get();
+        for (const auto& row : report.rows)
+            picture.misiurewicz.push_back({std::stoi(row.preperiod), std::stoi(row.period)});
+        picture.escape_step = report.escape_step;
+        const std::string error = plot->commit(svg_text(picture));
+        if (!error.empty()) return fail_io(error);
+    }
     std::string out;
     if (!command.json && !report.rows.empty()) out += misiurewicz_table_text(report.rows);
     out += misiurewicz_end_text(report, command.json);

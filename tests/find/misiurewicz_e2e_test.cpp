@@ -5,7 +5,12 @@
 // points of preperiod 3 and period 1, solved here on MPFR.
 #include <mpfr.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <csignal>
 #include <cmath>
 #include <string>
@@ -359,6 +364,33 @@ TEST(FindMisiurewicz, StopSignalKeepsWhatWasFound)
         EXPECT_EQ(lines[0].rfind("{\"preperiod\": ", 0), 0u);
         EXPECT_EQ(lines.back().rfind("{\"end\": \"interrupted\", \"last_step\": ", 0), 0u) << lines.back();
     }
+}
+
+
+TEST(FindMisiurewicz, PlotMarksThePoints)
+{
+    // The picture marks each point listed at its preperiod, labelled k,p;
+    // the table is that of the run without the picture.
+    const char* dir = std::getenv("TMPDIR");
+    const std::string path = std::string(dir && *dir ? dir : "/tmp") + "/nucleus-find-misiurewicz-" +
+                             std::to_string(::getpid()) + ".svg";
+    const auto plain = run_find({"-m", "0.0002", "1.0001"});
+    const auto drawn = run_find({"-m", "--plot=" + path, "0.0002", "1.0001"});
+    expect_run(drawn, 0, plain.out, "");
+    std::ifstream in(path);
+    std::stringstream svg;
+    svg << in.rdbuf();
+    std::remove(path.c_str());
+    std::string marks;
+    for (std::size_t at = 0; (at = svg.str().find("<g class=\"misiurewicz\"", at)) != std::string::npos; ++at)
+        marks += svg.str().substr(at, svg.str().find('>', at) - at + 1) + "\n";
+    std::string want;
+    const auto rows = table_rows(plain.out);
+    ASSERT_GE(rows.size(), 3u);
+    for (std::size_t i = 1; i + 1 < rows.size(); ++i)
+        want += "<g class=\"misiurewicz\" data-preperiod=\"" + rows[i][0] + "\" data-period=\"" + rows[i][1] + "\">\n";
+    EXPECT_EQ(marks, want);
+    EXPECT_NE(svg.str().find(">2,2</text>"), std::string::npos);
 }
 
 }  // namespace
