@@ -107,6 +107,7 @@ struct view_reference<T>::table {
 
     template <bool merged>
     view_escape orbit(const lowcomplex<T>& d, std::int64_t max_iterations) const;
+    bool attracting_cycle(const lowcomplex<T>& d, lowcomplex<T> z0, std::int64_t p, std::int64_t& spent) const;
 };
 
 template <class T>
@@ -155,6 +156,55 @@ void view_reference<T>::table::build()
     }
 }
 
+// Newton's method on f^p(z) = z from z0, a value of the pixel's z at the
+// reference's start (m = 0, where z is eps itself), stepping as orbit()
+// does with the derivative of z_p by z0 beside it.  True when it settles
+// (the last step below 2^-30 of |z0|, then one more) on a cycle whose
+// multiplier (f^p)'(z) is below 1 - 2^-20 in modulus: the pixel's c then
+// has an attracting cycle, and every parameter with one lies inside the
+// set, whichever cycle of c's it is.  The margin is far above the rounding
+// of the product of p factors 2 z; a cycle nearer to neutral is left to
+// the plain test.  `spent` is told the steps taken.
+template <class T>
+bool view_reference<T>::table::attracting_cycle(const lowcomplex<T>& d, lowcomplex<T> z0, std::int64_t p,
+                                                std::int64_t& spent) const
+{
+    const std::size_t q = z.size();
+    const T bailout_norm = T(view_bailout * view_bailout);
+    const lowcomplex<T> one(T(1), T(0));
+    bool settled = false;
+    T last{};
+    for (int iteration = 0; iteration < 10; ++iteration) {
+        lowcomplex<T> eps = z0;
+        lowcomplex<T> dz = one;
+        std::size_t m = 0;
+        for (std::int64_t k = 0; k < p; ++k) {
+            const lowcomplex<T> full = z[m] + eps;
+            dz = (full + full) * dz;
+            const lowcomplex<T>& w = twice[m];
+            eps = (w + eps) * eps + d;
+            if (++m == q) m = 0;
+            const lowcomplex<T> now = z[m] + eps;
+            if (norm(now) > bailout_norm) return false;
+            if (m != 0 && closer_to_zero(now, eps)) {
+                eps = now;
+                m = 0;
+            }
+        }
+        spent += p;
+        if (settled) return finite(dz) && norm(dz) < T(1.0 - 0x1p-19);   // |dz|^2 < (1 - 2^-20)^2
+        const lowcomplex<T> step = (z[m] + eps - z0) / (dz - one);
+        z0 = z0 - step;
+        if (!finite(z0) || !finite(dz)) return false;
+        const T size = magnitude(step);
+        // Far from a root, the steps wander; near one, they shrink.
+        if (iteration > 0 && size > last) return false;
+        last = size;
+        settled = !(size > T(0x1p-30) * magnitude(z0));
+    }
+    return false;
+}
+
 template <class T>
 template <bool merged>
 view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t max_iterations) const
@@ -181,8 +231,19 @@ view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t
     // rather than the whole iteration limit.
     const T close_share = T(0x1p-36);
     lowcomplex<T> held;
+    std::int64_t held_at = 0;
     bool holding = false;
     std::uint64_t returns = 0, renew_at = 1;
+    // Near the edge of a component the orbit closes in on its cycle only
+    // slowly (the multiplier is near 1), and the test above may take more
+    // than the whole limit.  So when the orbit comes back to a quarter of a
+    // held value's size from it, Newton's method looks for an attracting cycle through it
+    // (attracting_cycle), once a held value and within a budget of as many
+    // steps as the orbit itself has taken: it can at most double a pixel's
+    // cost.
+    const T near_share = T(0.25);
+    bool tried = false;
+    std::int64_t newton_steps = 0;
     while (n < max_iterations) {
         bool jumped = false;
         if (use_table && m != 0 && wait > 0) {
@@ -233,10 +294,19 @@ view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t
         if (m == 0) {
             wait = 0;
             backoff = 1;
-            if (holding && !(magnitude(eps - held) > close_share * magnitude(held))) return {};
+            if (holding) {
+                const T apart = magnitude(eps - held);
+                if (!(apart > close_share * magnitude(held))) return {};
+                if (!tried && !(apart > near_share * magnitude(held)) && newton_steps + (n - held_at) <= n) {
+                    tried = true;
+                    if (attracting_cycle(d, eps, n - held_at, newton_steps)) return {};
+                }
+            }
             if (++returns == renew_at) {
                 held = eps;
+                held_at = n;
                 holding = true;
+                tried = false;
                 renew_at *= 2;
             }
         }
