@@ -33,8 +33,22 @@ void progress_line::update(const search_progress& state)
     const clock::time_point t = now_();
     if (t - start_ < delay) return;
     if (shown_ > 0 && t - last_shown_ < interval) return;
+    show(progress_text(state));
+}
+
+void progress_line::restart()
+{
+    erase();
+    start_ = now_();
+    last_shown_ = start_;
+}
+
+void progress_line::show(const std::string& text)
+{
+    const clock::time_point t = now_();
+    if (t - start_ < delay) return;
+    if (shown_ > 0 && t - last_shown_ < interval) return;
     last_shown_ = t;
-    const std::string text = progress_text(state);
     // The new text overwrites the old; blanks cover what a shorter text
     // leaves of it.
     std::string line = "\r" + text;

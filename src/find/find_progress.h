@@ -26,6 +26,11 @@ public:
     // Shows the state when the search has run for a second, and then at
     // most five times a second.
     void update(const search_progress& state);
+    // The same for a line of the caller's (the view's drawing).
+    void show(const std::string& text);
+    // Starts the second's wait again, for the next stage of the run (the
+    // view drawn after the search); what is shown is erased.
+    void restart();
     // Blanks the line and returns the cursor to its start, if anything was
     // shown.
     void erase();

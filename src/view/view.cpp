@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -413,36 +414,47 @@ lowcomplex<T> view_pixel_offset(const view_scene<T>& scene, int x, int y)
     return offset_at(scene, pixel_size(scene), x, y);
 }
 
-template <class T>
-std::vector<view_escape> view_escapes(const view_scene<T>& scene, view_method method)
-{
-    check_scene(scene);
-    const view_reference<T> reference(scene.reference, offset_bound(scene));
-    const T size = pixel_size(scene);
-    const std::size_t width = static_cast<std::size_t>(scene.width);
-    std::vector<view_escape> out(width * static_cast<std::size_t>(scene.height));
+namespace {
 
-    // Rows are handed out one at a time: the rows near a minibrot cost
-    // far more than the rest.  Each pixel is computed alone, so the result
-    // does not depend on the number of threads.
+// The escapes of the samples in rows [y0, y1), every `stride`-th row and
+// column from there, row by row.  Rows are handed out one at a time: the
+// rows near a minibrot cost far more than the rest.  Each pixel is
+// computed alone, so the result does not depend on the number of threads.
+// `row_done` is called after each row, from the thread that made it,
+// never from two at once.
+template <class T>
+std::vector<view_escape> escapes_of_rows(const view_scene<T>& scene, const view_reference<T>& reference, view_method method,
+                                         int y0, int y1, int stride, const std::function<void()>& row_done)
+{
+    const T size = pixel_size(scene);
+    const int rows = (y1 - y0 + stride - 1) / stride;
+    const int columns = (scene.width + stride - 1) / stride;
+    const std::size_t width = static_cast<std::size_t>(columns);
+    std::vector<view_escape> out(width * static_cast<std::size_t>(rows));
     std::atomic<int> next_row{0};
     std::atomic<bool> stopped{false};
+    std::mutex told;
     auto work = [&] {
-        for (int y; (y = next_row.fetch_add(1)) < scene.height;) {
+        for (int r; (r = next_row.fetch_add(1)) < rows;) {
             if (stopped.load() || (scene.stop && scene.stop())) {
                 stopped = true;
                 return;
             }
-            for (int x = 0; x < scene.width; ++x) {
-                const lowcomplex<T> d = offset_at(scene, size, x, y);
-                out[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] =
+            const int y = y0 + r * stride;
+            for (int i = 0; i < columns; ++i) {
+                const lowcomplex<T> d = offset_at(scene, size, i * stride, y);
+                out[static_cast<std::size_t>(r) * width + static_cast<std::size_t>(i)] =
                     method == view_method::merged ? reference.escape(d, scene.max_iterations)
                                                   : reference.escape_stepwise(d, scene.max_iterations);
+            }
+            if (row_done) {
+                const std::lock_guard<std::mutex> lock(told);
+                row_done();
             }
         }
     };
     unsigned threads = scene.threads != 0 ? scene.threads : std::max(1u, std::thread::hardware_concurrency());
-    threads = std::min<unsigned>(threads, static_cast<unsigned>(scene.height));
+    threads = std::min<unsigned>(threads, static_cast<unsigned>(rows));
     std::vector<std::thread> pool;
     for (unsigned i = 1; i < threads; ++i) pool.emplace_back(work);
     work();
@@ -451,16 +463,38 @@ std::vector<view_escape> view_escapes(const view_scene<T>& scene, view_method me
     return out;
 }
 
+// A picture of at most this many samples is made in one band, its colour
+// scale from all of them; a larger one in bands of about band_samples,
+// its scale from a regular subset of at most preview_samples, so that
+// its memory stays bounded (some 30 bytes a sample of a band) whatever
+// its size.
+constexpr std::size_t whole_samples = std::size_t(1) << 21;
+constexpr std::size_t band_samples = std::size_t(1) << 20;
+constexpr std::size_t preview_samples = std::size_t(1) << 18;
+
+}  // namespace
+
 template <class T>
-rgba_image render_view(const view_scene<T>& scene)
+std::vector<view_escape> view_escapes(const view_scene<T>& scene, view_method method)
+{
+    check_scene(scene);
+    const view_reference<T> reference(scene.reference, offset_bound(scene));
+    return escapes_of_rows(scene, reference, method, 0, scene.height, 1, {});
+}
+
+template <class T>
+void render_view_rows(const view_scene<T>& scene, const std::function<void(const std::uint8_t*)>& row)
 {
     if (scene.supersample < 1 || scene.supersample > 16)
         throw std::invalid_argument("view: the supersample must be 1 to 16");
+    const int k = scene.supersample;
     // The samples are the pixels of the same view at supersample times the size.
     view_scene<T> fine = scene;
-    fine.width = scene.width * scene.supersample;
-    fine.height = scene.height * scene.supersample;
-    const std::vector<view_escape> escapes = view_escapes(fine);
+    fine.width = scene.width * k;
+    fine.height = scene.height * k;
+    check_scene(fine);
+    const view_reference<T> reference(fine.reference, offset_bound(fine));
+
     const T size = pixel_size(scene);
     view_marks marks;
     for (const view_nucleus<T>& n : scene.nuclei) {
@@ -471,13 +505,56 @@ rgba_image render_view(const view_scene<T>& scene)
         marks.nuclei.push_back(mark);
     }
     if (scene.start) marks.start = pixel_of(scene, size, *scene.start);
-    return paint_view(scene.width, scene.height, scene.supersample, escapes, marks);
+    marks.caption = scene.caption;
+    const view_painter painter(scene.width, scene.height, k, marks);
+
+    const std::size_t fine_width = static_cast<std::size_t>(fine.width);
+    const std::size_t total = fine_width * static_cast<std::size_t>(fine.height);
+    const bool whole = total <= whole_samples;
+    int done = 0;
+    const std::function<void()> row_done = [&] {
+        ++done;
+        if (scene.progress && done % k == 0) scene.progress(done / k, scene.height);
+    };
+    colour_scale scale;
+    int band = scene.height;
+    if (!whole) {
+        const int stride = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(total) / preview_samples)));
+        scale = colour_scale_of(escapes_of_rows(fine, reference, view_method::merged, 0, fine.height, stride, {}));
+        band = static_cast<int>(std::max<std::size_t>(1, band_samples / (fine_width * static_cast<std::size_t>(k))));
+    }
+    std::vector<std::uint8_t> pixels;
+    for (int y0 = 0; y0 < scene.height; y0 += band) {
+        const int rows = std::min(band, scene.height - y0);
+        const int s0 = painter.first_sample_row(y0), s1 = painter.end_sample_row(y0, rows);
+        // The rows of samples shared with the band above are counted once.
+        if (y0 > 0) done -= (y0 * k - s0);
+        const std::vector<view_escape> samples = escapes_of_rows(fine, reference, view_method::merged, s0, s1, 1, row_done);
+        if (s1 > (y0 + rows) * k) done -= s1 - (y0 + rows) * k;
+        if (whole) scale = colour_scale_of(samples);
+        pixels.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(scene.width) * 4, 255);
+        painter.paint_rows(y0, rows, samples, scale, pixels.data());
+        for (int r = 0; r < rows; ++r) row(&pixels[static_cast<std::size_t>(r) * static_cast<std::size_t>(scene.width) * 4]);
+    }
+}
+
+template <class T>
+rgba_image render_view(const view_scene<T>& scene)
+{
+    rgba_image image;
+    image.width = scene.width;
+    image.height = scene.height;
+    render_view_rows(scene, [&](const std::uint8_t* rgba) {
+        image.pixels.insert(image.pixels.end(), rgba, rgba + static_cast<std::size_t>(scene.width) * 4);
+    });
+    return image;
 }
 
 #define VIEW_INSTANTIATE(T)                                                                              \
     template class view_reference<T>;                                                                    \
     template lowcomplex<T> view_pixel_offset<T>(const view_scene<T>&, int, int);                         \
     template std::vector<view_escape> view_escapes<T>(const view_scene<T>&, view_method);                \
+    template void render_view_rows<T>(const view_scene<T>&, const std::function<void(const std::uint8_t*)>&); \
     template rgba_image render_view<T>(const view_scene<T>&);
 
 VIEW_INSTANTIATE(double)

@@ -62,6 +62,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "floatexp.h"
@@ -91,6 +92,13 @@ struct view_scene {
     // 3 keeps the dense filaments of a deep view from breaking up into
     // noise, at 9 times the work.  view_escapes takes one sample a pixel.
     int supersample = 1;
+    // A line along the bottom left of the picture (paint.h lists its
+    // characters); empty: none.
+    std::string caption;
+    // Told how many of the picture's rows are drawn, out of how many, as
+    // the drawing goes on, from any of the threads but never from two at
+    // once.  Empty: not told.
+    std::function<void(int done, int rows)> progress;
     // Asked before each row, from any of the threads: when it says true,
     // the picture is given up (view_escapes and render_view throw
     // view_stopped).  Empty: never.
@@ -144,6 +152,13 @@ std::vector<view_escape> view_escapes(const view_scene<T>& scene, view_method me
 // on a supersample outside 1 to 16.
 template <class T>
 rgba_image render_view(const view_scene<T>& scene);
+
+// The same picture a row at a time from the top, each row width * 4 bytes
+// of RGBA handed to `row` as soon as it is made: a large picture is made
+// in bands of rows (its colour scale then from a regular subset of its
+// samples), so that it is never held whole.
+template <class T>
+void render_view_rows(const view_scene<T>& scene, const std::function<void(const std::uint8_t*)>& row);
 
 extern template class view_reference<double>;
 extern template class view_reference<long double>;
