@@ -194,6 +194,9 @@ bool view_reference<T>::table::attracting_cycle(const lowcomplex<T>& d, lowcompl
         }
         spent += p;
         if (settled) return finite(dz) && norm(dz) < T(1.0 - 0x1p-19);   // |dz|^2 < (1 - 2^-20)^2
+        // Near an attracting cycle the derivative is near its multiplier;
+        // one above 2 after a step says the start was not close to one.
+        if (iteration > 0 && norm(dz) > T(4)) return false;
         const lowcomplex<T> step = (z[m] + eps - z0) / (dz - one);
         z0 = z0 - step;
         if (!finite(z0) || !finite(dz)) return false;
