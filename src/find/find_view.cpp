@@ -12,6 +12,7 @@
 
 #include "big_edition.h"
 #include "bigreal.h"
+#include "decimal_digits.h"
 #include "deep_solve.h"
 #include "perturbation.h"
 #include "find_output.h"
@@ -181,7 +182,7 @@ void describe(find_view_frame& frame, const find_view_settings& settings)
     const lowcomplex<T> center = f.cardioid ? s * lowcomplex<T>(T(-0.75), T(0)) : lowcomplex<T>{};
     const T half_width = low_of<T>(size_magnitude(f)) * T(2);
     const double log2_pixel = log2_magnitude(size_magnitude(f)) + 2 - std::log2(static_cast<double>(settings.width));
-    const int digits = std::max(1, static_cast<int>(std::ceil(-0.30102999566398119521 * log2_pixel)) + 10);
+    const int digits = std::max(1, static_cast<int>(std::ceil(-log10_of_2 * log2_pixel)) + 10);
     frame.center_re = center_text(frame.reference.re().get_mpfr(), center.re, digits);
     frame.center_im = center_text(frame.reference.im().get_mpfr(), center.im, digits);
     const low_value<T> width(half_width + half_width);
@@ -206,7 +207,7 @@ find_view_frame frame_find_view(const find_report& report, const find_view_setti
     const std::int64_t most = std::numeric_limits<std::int64_t>::max() / 2;
     const std::int64_t q = frame.place.period;
     frame.max_iterations = std::max(settings.min_iterations, std::min(most / q, settings.periods) * q);
-    frame.log10_width = 0.30102999566398119521 * (log2_magnitude(size_magnitude(frame.place)) + 2);
+    frame.log10_width = log10_of_2 * (log2_magnitude(size_magnitude(frame.place)) + 2);
     // The pixel size decides the type: double's perturbations sink into its
     // subnormals below about 2^-960, long double's below 2^-16270.
     const double log2_pixel =
