@@ -90,7 +90,9 @@ struct view_reference<T>::table {
 
     template <bool merged>
     view_escape orbit(const lowcomplex<T>& d, std::int64_t max_iterations) const;
-    bool attracting_cycle(const lowcomplex<T>& d, lowcomplex<T> z0, std::int64_t p, std::int64_t& spent) const;
+    // Out of line: the rare path stays out of the pixels' loop.
+    [[gnu::noinline]] bool attracting_cycle(const lowcomplex<T>& d, lowcomplex<T> z0, std::int64_t p, bool use_table,
+                          std::int64_t budget, std::int64_t& spent) const;
 };
 
 template <class T>
@@ -141,16 +143,18 @@ void view_reference<T>::table::build()
 
 // Newton's method on f^p(z) = z from z0, a value of the pixel's z at the
 // reference's start (m = 0, where z is eps itself), stepping as orbit()
-// does with the derivative of z_p by z0 beside it.  True when it settles
-// (the last step below 2^-30 of |z0|, then one more) on a cycle whose
-// multiplier (f^p)'(z) is below 1 - 2^-20 in modulus: the pixel's c then
-// has an attracting cycle, and every parameter with one lies inside the
-// set, whichever cycle of c's it is.  The margin is far above the rounding
-// of the product of p factors 2 z; a cycle nearer to neutral is left to
-// the plain test.  `spent` is told the steps taken.
+// does (with the merged runs when use_table) with the derivative of z_p by
+// z0 beside it: a run eps' = A eps + B d multiplies it by A.  True when it
+// settles (the last step below 2^-30 of |z0|, then one more) on a cycle
+// whose multiplier (f^p)'(z) is below 1 - 2^-20 in modulus: the pixel's c
+// then has an attracting cycle, and every parameter with one lies inside
+// the set, whichever cycle of c's it is.  The margin is far above the
+// rounding of the product of p factors 2 z; a cycle nearer to neutral is
+// left to the plain test.  Each pass of p steps is added to `spent`, and
+// none is begun that would take it past `budget`.
 template <class T>
 bool view_reference<T>::table::attracting_cycle(const lowcomplex<T>& d, lowcomplex<T> z0, std::int64_t p,
-                                                std::int64_t& spent) const
+                                                bool use_table, std::int64_t budget, std::int64_t& spent) const
 {
     const std::size_t q = z.size();
     const T bailout_norm = T(view_bailout * view_bailout);
@@ -158,23 +162,58 @@ bool view_reference<T>::table::attracting_cycle(const lowcomplex<T>& d, lowcompl
     bool settled = false;
     T last{};
     for (int iteration = 0; iteration < 10; ++iteration) {
+        if (spent + p > budget) return false;
+        spent += p;
         lowcomplex<T> eps = z0;
         lowcomplex<T> dz = one;
         std::size_t m = 0;
-        for (std::int64_t k = 0; k < p; ++k) {
-            const lowcomplex<T> full = z[m] + eps;
-            dz = (full + full) * dz;
-            const lowcomplex<T>& w = twice[m];
-            eps = (w + eps) * eps + d;
-            if (++m == q) m = 0;
+        // The table is left alone for a while after a miss, as in orbit().
+        std::size_t wait = 0, backoff = 1;
+        for (std::int64_t k = 0; k < p;) {
+            const run* taken = nullptr;
+            if (use_table && m != 0 && wait > 0) {
+                --wait;
+            } else if (use_table && m != 0) {
+                const std::size_t pos = m - 1;
+                const T size = magnitude(eps);
+                if (size < first_reach[pos]) {
+                    for (std::size_t l = 0; l < levels.size() && (pos & ((std::size_t(1) << l) - 1)) == 0; ++l) {
+                        const run& r = levels[l][pos >> l];
+                        if (!(size < r.reach) || static_cast<std::int64_t>(r.length) > p - k) break;
+                        taken = &r;
+                    }
+                }
+                if (taken == nullptr) {
+                    wait = backoff;
+                    backoff = std::min<std::size_t>(2 * backoff, 4096);
+                } else {
+                    backoff = 1;
+                }
+            }
+            if (taken != nullptr) {
+                dz = taken->a * dz;
+                eps = taken->a * eps + taken->b * d;
+                m += taken->length;
+                k += static_cast<std::int64_t>(taken->length);
+            } else {
+                const lowcomplex<T> full = z[m] + eps;
+                dz = (full + full) * dz;
+                eps = (twice[m] + eps) * eps + d;
+                ++m;
+                ++k;
+            }
+            if (m == q) m = 0;
             const lowcomplex<T> now = z[m] + eps;
             if (norm(now) > bailout_norm) return false;
             if (m != 0 && closer_to_zero(now, eps)) {
                 eps = now;
                 m = 0;
             }
+            if (m == 0) {
+                wait = 0;
+                backoff = 1;
+            }
         }
-        spent += p;
         if (settled) return finite(dz) && norm(dz) < T(1.0 - 0x1p-19);   // |dz|^2 < (1 - 2^-20)^2
         // Near an attracting cycle the derivative is near its multiplier;
         // one above 2 after a step says the start was not close to one.
@@ -222,12 +261,15 @@ view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t
     std::uint64_t returns = 0, renew_at = 1;
     // Near the edge of a component the orbit closes in on its cycle only
     // slowly (the multiplier is near 1), and the test above may take more
-    // than the whole limit.  So when the orbit comes back to a quarter of a
-    // held value's size from it, Newton's method looks for an attracting cycle through it
-    // (attracting_cycle), once a held value and within a budget of as many
-    // steps as the orbit itself has taken: it can at most double a pixel's
-    // cost.
-    const T near_share = T(0.25);
+    // than the whole limit.  So when the orbit comes back to a held value,
+    // to 1/16 of its size, Newton's method looks for an attracting
+    // cycle through it (attracting_cycle), once a held value and within a
+    // budget of as many steps, merged runs and all, as the orbit itself
+    // has taken: it can at most about double a pixel's cost.
+    const T near_share = T(0x1p-4);
+    // Not before the orbit has taken 1/32 of the limit: most orbits have
+    // escaped or met their cycle by then, and pay nothing for the test.
+    const std::int64_t newton_from = max_iterations / 32;
     bool tried = false;
     std::int64_t newton_steps = 0;
     while (n < max_iterations) {
@@ -283,9 +325,10 @@ view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t
             if (holding) {
                 const T apart = magnitude(eps - held);
                 if (!(apart > close_share * magnitude(held))) return {};
-                if (!tried && !(apart > near_share * magnitude(held)) && newton_steps + (n - held_at) <= n) {
+                if (!tried && n >= newton_from && !(apart > near_share * magnitude(held)) &&
+                    newton_steps + (n - held_at) <= n) {
                     tried = true;
-                    if (attracting_cycle(d, eps, n - held_at, newton_steps)) return {};
+                    if (attracting_cycle(d, eps, n - held_at, use_table, n, newton_steps)) return {};
                 }
             }
             if (++returns == renew_at) {
