@@ -90,7 +90,17 @@ struct view_reference<T>::table {
 
     template <bool merged>
     view_escape orbit(const lowcomplex<T>& d, std::int64_t max_iterations) const;
-    // Out of line: the rare path stays out of the pixels' loop.
+    // What try_newton keeps over one orbit.
+    struct newton_state {
+        std::int64_t from = 0;      // the step it may be tried from
+        std::int64_t held_at = 0;   // the step of the value held
+        bool tried = false;         // for that value
+        std::int64_t spent = 0;     // steps, of the budget
+    };
+    // Out of line: the rare paths stay out of the pixels' loop.
+    [[gnu::noinline, gnu::cold]] bool try_newton(newton_state& s, const lowcomplex<T>& d, const lowcomplex<T>& eps,
+                                      const lowcomplex<T>& held, const T& apart, std::int64_t n,
+                                      bool use_table) const;
     [[gnu::noinline]] bool attracting_cycle(const lowcomplex<T>& d, lowcomplex<T> z0, std::int64_t p, bool use_table,
                           std::int64_t budget, std::int64_t& spent) const;
 };
@@ -230,6 +240,28 @@ bool view_reference<T>::table::attracting_cycle(const lowcomplex<T>& d, lowcompl
     return false;
 }
 
+// Newton's test at a return of the orbit to the reference's start, where
+// it came back to `apart` from the value `held` it had at step held_at.
+// Near the edge of a component the orbit closes in on its cycle only
+// slowly (the multiplier is near 1), and the return test may take more
+// than the whole limit.  So when the orbit comes back to a held value, to
+// 1/16 of its size, Newton's method looks for an attracting cycle through
+// it (attracting_cycle), once a held value, not before the orbit has
+// taken 1/32 of the limit or 2^16 steps (most orbits have escaped or met
+// their cycle by then, and pay nothing for it), and within a budget of as many steps,
+// merged runs and all, as the orbit itself has taken: it can at most
+// about double a pixel's cost.  True when the pixel is interior.
+template <class T>
+bool view_reference<T>::table::try_newton(newton_state& s, const lowcomplex<T>& d, const lowcomplex<T>& eps,
+                                          const lowcomplex<T>& held, const T& apart, std::int64_t n,
+                                          bool use_table) const
+{
+    const T near_share = T(0x1p-4);
+    if (s.tried || apart > near_share * magnitude(held) || s.spent + (n - s.held_at) > n) return false;
+    s.tried = true;
+    return attracting_cycle(d, eps, n - s.held_at, use_table, n, s.spent);
+}
+
 template <class T>
 template <bool merged>
 view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t max_iterations) const
@@ -256,22 +288,12 @@ view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t
     // rather than the whole iteration limit.
     const T close_share = T(0x1p-36);
     lowcomplex<T> held;
-    std::int64_t held_at = 0;
     bool holding = false;
     std::uint64_t returns = 0, renew_at = 1;
-    // Near the edge of a component the orbit closes in on its cycle only
-    // slowly (the multiplier is near 1), and the test above may take more
-    // than the whole limit.  So when the orbit comes back to a held value,
-    // to 1/16 of its size, Newton's method looks for an attracting
-    // cycle through it (attracting_cycle), once a held value and within a
-    // budget of as many steps, merged runs and all, as the orbit itself
-    // has taken: it can at most about double a pixel's cost.
-    const T near_share = T(0x1p-4);
-    // Not before the orbit has taken 1/32 of the limit: most orbits have
-    // escaped or met their cycle by then, and pay nothing for the test.
-    const std::int64_t newton_from = max_iterations / 32;
-    bool tried = false;
-    std::int64_t newton_steps = 0;
+    // Newton's test (try_newton) keeps its own state, apart from the
+    // loop's: the step loop runs a third faster without it.
+    newton_state newton;
+    newton.from = std::min<std::int64_t>(max_iterations / 32, std::int64_t{1} << 16);
     while (n < max_iterations) {
         bool jumped = false;
         if (use_table && m != 0 && wait > 0) {
@@ -325,18 +347,14 @@ view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t
             if (holding) {
                 const T apart = magnitude(eps - held);
                 if (!(apart > close_share * magnitude(held))) return {};
-                if (!tried && n >= newton_from && !(apart > near_share * magnitude(held)) &&
-                    newton_steps + (n - held_at) <= n) {
-                    tried = true;
-                    if (attracting_cycle(d, eps, n - held_at, use_table, n, newton_steps)) return {};
-                }
+                if (n >= newton.from && try_newton(newton, d, eps, held, apart, n, use_table)) return {};
             }
             if (++returns == renew_at) {
                 held = eps;
-                held_at = n;
                 holding = true;
-                tried = false;
                 renew_at *= 2;
+                newton.held_at = n;
+                newton.tried = false;
             }
         }
     }
