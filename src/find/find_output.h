@@ -154,8 +154,13 @@ component_row row_of(const deep_component<T>& d)
     return row;
 }
 
-// The table: a header line, then one aligned line per row.
-std::string table_text(const std::vector<component_row>& rows);
+// The table: a header line, then one aligned line per row.  With a width
+// (a terminal's columns) that its lines exceed, the table for a terminal
+// instead: the short columns in bands of that width, and each row's center
+// under them, a line per part (whose digits the terminal may wrap).  The
+// width 0, for standard output that is no terminal, keeps the one layout
+// that scripts may read (though JSON is theirs).
+std::string table_text(const std::vector<component_row>& rows, std::size_t width = 0);
 // One JSON object per row, one per line.
 std::string json_text(const std::vector<component_row>& rows);
 
@@ -177,6 +182,10 @@ struct run_end {
     std::string c_re, c_im;          // c as read
     std::vector<std::string> notes;  // what else the run has to say
     std::string radius;              // --radius as read, for a search by radius
+    int discs = 0;                   // by radius: the balls of discs walked
+    int max_discs = 0;               //   their limit (--disc-limit)
+    std::int32_t disc_lower = 0;     //   work_limit: no nucleus in the disc has a lower period
+    bool disc_finest = false;        //   work_limit: a part of the disc could not be split further
     bool found = false;              // at least one component was listed
     std::string none_reason;         // why none was, when none was (none_found_reason)
 };

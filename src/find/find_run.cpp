@@ -11,6 +11,7 @@
 #include "decimal_digits.h"
 #include "decimal_scan.h"
 #include "deep_search.h"
+#include "find_disc.h"
 #include "find_run_low.h"
 #include "full_precision.h"
 #include "ld_edition.h"
@@ -80,8 +81,6 @@ find_report run_kit(const find_location& where, const find_settings& settings, s
     report.c = big_value(c);
 
     kit_evaluator<mp_edition, T> evaluator(c, deep_search_options{});
-    const T radius = radius_of<T>(settings, report);
-    evaluator.set_radius(radius);
     auto tell = [&](const deep_component<T>& d) {
         if (found) found(row_of(d));
     };
@@ -90,7 +89,7 @@ find_report run_kit(const find_location& where, const find_settings& settings, s
               component_search<mp_edition, decltype(announcer)>(c, announcer, options_of(where, settings), listener)
                   .run(),
               settings, where);
-    take_components(report, evaluator, radius);
+    take_components<T>(report, evaluator);
     if (report.rows.empty())
         report.end.none_reason = none_found_reason(report.candidates, report.end.end, report.end.last_step,
                                                mp_edition::newton_steps);
@@ -188,6 +187,7 @@ find_report run_at_precision(const find_location& where, const find_settings& se
         mpfr_clear(r);
         bits = std::max(bits, below + 72);
     }
+    if (!settings.radius_word.empty()) return run_disc(where, settings, bits, listener, found);
     if (settings.forced_bits == 0 && bits <= mp_edition::precision_bits)
         return run_kit(where, settings, listener, found);
     // double carries the offsets and derivatives of components down to about
@@ -209,3 +209,5 @@ find_report run_find_location(const find_location& where, const find_settings& s
     report.end.found = !report.rows.empty();
     return report;
 }
+
+std::string start_text(mpfr_srcptr x, const std::string& word) { return read_text(x, word); }

@@ -28,6 +28,7 @@ struct find_settings {
     int max_candidates = default_max_candidates;
     long forced_bits = 0;         // --precision: positive forces the working precision
     std::string radius_word;      // --radius: the lowest period of a nucleus within it, when given
+    int max_discs = default_max_discs;  // the balls a search by radius walks, at most
 };
 
 // A component of the pictures: where it lies against the start point, and
@@ -60,6 +61,10 @@ struct find_report {
 // word with more significant digits, and 8 more, but never fewer than the
 // 176 of the kit.
 long start_bits_of(const std::string& real_word, const std::string& imag_word);
+
+// A part of the start point as read, with as many significant digits as
+// its word has (for the end line).
+std::string start_text(mpfr_srcptr x, const std::string& word);
 
 // Runs one location.  `listener` (may be null) is told the walk and the
 // progress, and may stop the run by throwing search_interrupted; `found`

@@ -1,11 +1,13 @@
 // nucleus-find: the components of the Mandelbrot set on the way to a start
 // point, found without being told the period; a table or JSON lines, and
 // optionally an SVG picture of the orbit.
+#include <fcntl.h>
 #include <mpfr.h>
 #include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <functional>
@@ -23,6 +25,7 @@
 #include "find_output.h"
 #include "find_plot.h"
 #include "find_batch.h"
+#include "find_misiurewicz.h"
 #include "find_progress.h"
 #include "find_run.h"
 #include "find_view.h"
@@ -35,8 +38,12 @@
 namespace {
 
 // The signal that asked the run to stop (SIGINT, SIGTERM), or 0.  The
-// search stops at the next step, and the run ends with what it found.
-volatile std::sig_atomic_t stop_signal = 0;
+// search stops at the next step, and the run ends with what it found.  An
+// atomic rather than a volatile sig_atomic_t: other threads (the batch's
+// workers, the view's) read it while the handler writes it, and a
+// lock-free atomic may be written in a handler.
+std::atomic<int> stop_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void on_stop_signal(int signal_number) { stop_signal = signal_number; }
 
@@ -46,7 +53,9 @@ void catch_stop_signals()
     std::memset(&action, 0, sizeof action);
     action.sa_handler = on_stop_signal;
     // A second signal ends the program at once, as it would without us.
-    action.sa_flags = SA_RESETHAND;
+    // A write that the signal interrupts goes on (an EINTR is no write
+    // error); the batch's wait for input is a poll, which ends all the same.
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
@@ -84,6 +93,7 @@ find_settings settings_of(const find_command& command)
     settings.max_candidates = command.max_candidates;
     settings.forced_bits = command.precision_bits;
     settings.radius_word = command.radius_word;
+    settings.max_discs = command.max_discs;
     return settings;
 }
 
@@ -95,12 +105,86 @@ int fail_io(const std::string& message)
 
 void write_out(const std::string& text)
 {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    // The cause of a failed write is in errno now; the flush after it would
+    // find only the stream's error flag.
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) fail_write(errno != 0 ? errno : EIO);
     flush_output();
+}
+
+// -m, --preperiod: the Misiurewicz points near c, as the components' run
+// writes its rows and end.
+int run_misiurewicz_command(const find_command& command)
+{
+    // The picture's file is made before the work, as for components.
+    std::unique_ptr<whole_file> plot;
+    std::unique_ptr<orbit_trace> trace;
+    if (!command.plot_path.empty()) {
+        plot = std::make_unique<whole_file>();
+        const std::string error = plot->open(command.plot_path);
+        if (!error.empty()) return fail_io(error);
+        trace = std::make_unique<orbit_trace>();
+    }
+    std::unique_ptr<progress_line> progress;
+    if (::isatty(STDERR_FILENO)) progress = std::make_unique<progress_line>(STDERR_FILENO);
+    // Stops at a signal, shows the Misiurewicz run's own progress line and
+    // collects the orbit for the picture.
+    struct misiurewicz_listener : search_listener {
+        progress_line* line = nullptr;
+        orbit_trace* trace = nullptr;
+        bool wants_orbit() const override { return trace != nullptr; }
+        void orbit_point(std::int32_t k, long double norm_z) override { trace->add(k, norm_z); }
+        void progress(const search_progress& state) override
+        {
+            if (stop_signal != 0) throw search_interrupted{};
+            if (line) line->update([&state] { return misiurewicz_progress_text(state); });
+        }
+    } listener;
+    listener.line = progress.get();
+    listener.trace = trace.get();
+    find_location where;
+    where.real_word = command.real_word;
+    where.imag_word = command.imag_word;
+    misiurewicz_settings settings;
+    settings.preperiod = command.preperiod;
+    settings.period = command.period;
+    // The walk's pairs grow as its square: a shorter walk unless asked.
+    settings.max_steps = command.max_period == default_max_period ? default_misiurewicz_walk : command.max_period;
+    settings.max_candidates = command.max_candidates;
+    settings.forced_bits = command.precision_bits;
+    std::function<void(const misiurewicz_row&)> stream;
+    if (command.json) {
+        stream = [&](const misiurewicz_row& row) {
+            if (progress) progress->erase();
+            write_out(misiurewicz_json_text({row}));
+        };
+    }
+    const misiurewicz_report report = run_misiurewicz(where, settings, &listener, stream);
+    if (progress) progress->erase();
+    if (plot) {
+        plot_input picture;
+        picture.title = report.c_re + (report.c_im[0] == '-' ? " - " + report.c_im.substr(1) : " + " + report.c_im) + "i";
+        picture.orbit = trace.get();
+        for (const auto& row : report.rows)
+            picture.misiurewicz.push_back({std::stoi(row.preperiod), std::stoi(row.period)});
+        picture.escape_step = report.escape_step;
+        const std::string error = plot->commit(svg_text(picture));
+        if (!error.empty()) return fail_io(error);
+    }
+    std::string out;
+    if (!command.json && !report.rows.empty()) out += misiurewicz_table_text(report.rows);
+    out += misiurewicz_end_text(report, command.json);
+    const bool stopped = report.how == misiurewicz_report::end::interrupted;
+    if (report.rows.empty() && !stopped)
+        std::fprintf(stderr, "%s: no Misiurewicz point found: %s\n", program_name(), report.none_reason.c_str());
+    write_out(out);
+    if (stopped) return finish_output(128 + static_cast<int>(stop_signal));
+    return finish_output(report.rows.empty() ? exit_none_found : exit_success);
 }
 
 int run(const find_command& command)
 {
+    if (command.misiurewicz) return run_misiurewicz_command(command);
     // The picture's file is made before the search, so that a place that
     // cannot be written ends the run before the work (file_output.h).
     std::unique_ptr<whole_file> plot;
@@ -162,7 +246,9 @@ int run(const find_command& command)
         frame = frame_find_view(report, drawing);
     }
     std::string out;
-    if (!command.json && !report.rows.empty()) out += table_text(report.rows);
+    // On a terminal the table fits its width where it can.
+    if (!command.json && !report.rows.empty())
+        out += table_text(report.rows, ::isatty(STDOUT_FILENO) ? terminal_width(STDOUT_FILENO) : 0);
     if (view) out += framing_text(command.view_path, frame, command.json);
     out += end_text(report.end, command.json);
     if (report.rows.empty() && report.end.end != search_end::interrupted)
@@ -183,8 +269,9 @@ int run(const find_command& command)
         if (progress) {
             progress->restart();
             drawing.progress = [&](int done, int rows) {
-                progress->show("nucleus-find: drawing the view, row " + std::to_string(done) + " of " +
-                               std::to_string(rows));
+                progress->update([&] {
+                    return "nucleus-find: drawing the view, row " + std::to_string(done) + " of " + std::to_string(rows);
+                });
             };
         }
         std::string error;
@@ -214,36 +301,30 @@ int cores_available()
     return n > 0 ? static_cast<int>(n) : 1;
 }
 
+// The batch's file, opened without waiting for the writer of a FIFO (the
+// wait is the batch's, where a stop signal ends it); -1 with errno set, or
+// with errno EINTR when a stop signal came first.
+int open_batch(const std::string& path)
+{
+    int fd;
+    while ((fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == EINTR && stop_signal == 0) {
+    }
+    if (fd < 0) return -1;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 int run_batch_command(const find_command& command)
 {
-    std::FILE* in = stdin;
     const bool from_stdin = command.batch_path == "-";
-    if (!from_stdin) {
-        errno = 0;
-        in = std::fopen(command.batch_path.c_str(), "r");
-        if (!in) {
-            std::fprintf(stderr, "%s: cannot read '%s': %s\n", program_name(), command.batch_path.c_str(),
-                         std::strerror(errno != 0 ? errno : EIO));
-            return finish_output(exit_usage_or_io);
+    const std::string name = from_stdin ? "standard input" : command.batch_path;
+    const int in = from_stdin ? STDIN_FILENO : open_batch(command.batch_path);
+    if (in < 0) {
+        if (errno == EINTR) {
+            write_out(interrupted_object(0));
+            return finish_output(128 + static_cast<int>(stop_signal));
         }
-    }
-    std::vector<batch_line> lines;
-    char* text = nullptr;
-    std::size_t room = 0;
-    std::int64_t number = command.first_line;
-    errno = 0;
-    for (ssize_t n; (n = ::getline(&text, &room, in)) >= 0; ++number) {
-        std::string line(text, static_cast<std::size_t>(n));
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        lines.push_back({number, std::move(line)});
-        errno = 0;
-    }
-    const int read_error = std::ferror(in) ? (errno != 0 ? errno : EIO) : 0;
-    std::free(text);
-    if (!from_stdin) std::fclose(in);
-    if (read_error != 0) {
-        std::fprintf(stderr, "%s: cannot read '%s': %s\n", program_name(),
-                     from_stdin ? "standard input" : command.batch_path.c_str(), std::strerror(read_error));
+        std::fprintf(stderr, "%s: cannot read '%s': %s\n", program_name(), name.c_str(), std::strerror(errno));
         return finish_output(exit_usage_or_io);
     }
 
@@ -252,11 +333,27 @@ int run_batch_command(const find_command& command)
     settings.default_period = command.period;
     settings.jobs = command.jobs > 0 ? command.jobs : cores_available();
     settings.numbered = command.numbered;
+    settings.misiurewicz = command.misiurewicz;
+    settings.points.preperiod = command.preperiod;
+    settings.points.period = command.period;
+    settings.points.max_steps =
+        command.max_period == default_max_period ? default_misiurewicz_walk : command.max_period;
+    settings.points.max_candidates = command.max_candidates;
+    settings.points.forced_bits = command.precision_bits;
     const batch_outcome outcome = run_batch(
-        lines, settings, [](const std::string& out) { write_out(out); },
+        in, command.first_line, settings, [](const std::string& out) { write_out(out); },
         [](const std::string& message) { std::fprintf(stderr, "%s: %s\n", program_name(), message.c_str()); },
         [] { return stop_signal != 0; });
-    if (outcome.interrupted) return finish_output(128 + static_cast<int>(stop_signal));
+    if (!from_stdin) ::close(in);
+    if (outcome.interrupted) {
+        write_out(interrupted_object(outcome.last_number));
+        return finish_output(128 + static_cast<int>(stop_signal));
+    }
+    if (outcome.read_error != 0) {
+        std::fprintf(stderr, "%s: cannot read '%s': %s\n", program_name(), name.c_str(),
+                     std::strerror(outcome.read_error));
+        return finish_output(exit_usage_or_io);
+    }
     return finish_output(outcome.bad_lines > 0 ? exit_usage_or_io : exit_success);
 }
 
