@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "bigreal.h"
+#include "certify_misiurewicz.h"
 #include "find_output.h"
 #include "floatexp.h"
 #include "misiurewicz_search.h"
@@ -41,6 +42,12 @@ misiurewicz_row row_of(const misiurewicz_point& m, long double distance_log2)
     row.distance = magnitude_text(power_of_two(distance_log2));
     row.newton_steps = std::to_string(m.newton_steps);
     row.precision_bits = std::to_string(m.bits);
+    const printed_certificate printed =
+        certify_printed(prove_misiurewicz(m.preperiod, m.period, m.point, m.bits, certificate_radius(digits)),
+                        row.point_re, row.point_im, digits);
+    row.certified = printed.certified ? "yes" : "no";
+    row.error_bound = printed.error_bound;
+    row.certificate_note = printed.note;
     return row;
 }
 
@@ -109,6 +116,10 @@ misiurewicz_report run_misiurewicz(const find_location& where, const misiurewicz
     std::vector<misiurewicz_point> points;
     const auto take = [&](const misiurewicz_answer& a) {
         report.rows.push_back(row_of(a.point, a.distance_log2));
+        if (report.rows.back().certified != "yes")
+            report.notes.push_back("preperiod " + report.rows.back().preperiod + " period " +
+                                   report.rows.back().period + ": not certified: " +
+                                   report.rows.back().certificate_note);
         points.push_back(a.point);
         if (found) found(report.rows.back());
     };
@@ -213,6 +224,8 @@ const column columns[] = {
     {"distance", false, &misiurewicz_row::distance},
     {"newton_steps", false, &misiurewicz_row::newton_steps},
     {"precision_bits", false, &misiurewicz_row::precision_bits},
+    {"certified", false, &misiurewicz_row::certified},
+    {"error_bound", false, &misiurewicz_row::error_bound},
 };
 
 std::size_t integer_width(const std::string& number)
@@ -270,7 +283,10 @@ std::string misiurewicz_json_text(const std::vector<misiurewicz_row>& rows)
         out += "{\"preperiod\": " + row.preperiod + ", \"period\": " + row.period;
         for (std::size_t i = 2; i < 8; ++i)
             out += ", \"" + std::string(columns[i].header) + "\": \"" + row.*(columns[i].field) + "\"";
-        out += ", \"newton_steps\": " + row.newton_steps + ", \"precision_bits\": " + row.precision_bits + "}\n";
+        out += ", \"newton_steps\": " + row.newton_steps + ", \"precision_bits\": " + row.precision_bits;
+        out += std::string(", \"certified\": ") + (row.certified == "yes" ? "true" : "false") + ", \"error_bound\": ";
+        out += row.error_bound != "-" ? "\"" + row.error_bound + "\"" : std::string("null");
+        out += "}\n";
     }
     return out;
 }
@@ -315,8 +331,10 @@ std::string misiurewicz_end_text(const misiurewicz_report& r, bool json)
         what = "interrupted at step " + step + "; " + points;
         break;
     }
+    std::string note;
+    for (const auto& n : r.notes) note += json ? "{\"note\": \"" + n + "\"}\n" : "note: " + n + "\n";
     if (json) {
-        std::string out = "{\"end\": \"" + kind + "\"";
+        std::string out = note + "{\"end\": \"" + kind + "\"";
         if (r.rows.empty() && !r.none_reason.empty()) out += ", \"none_found\": \"" + r.none_reason + "\"";
         if (r.how == end::solved || r.how == end::not_solved)
             out += ", \"asked_preperiod\": " + std::to_string(r.asked_preperiod) +
@@ -326,7 +344,7 @@ std::string misiurewicz_end_text(const misiurewicz_report& r, bool json)
         return out + ", \"c_re\": \"" + r.c_re + "\", \"c_im\": \"" + r.c_im + "\"}\n";
     }
     const bool minus = !r.c_im.empty() && r.c_im[0] == '-';
-    return "end: " + what + "; c = " + r.c_re + (minus ? " - " : " + ") + (minus ? r.c_im.substr(1) : r.c_im) + "i\n";
+    return note + "end: " + what + "; c = " + r.c_re + (minus ? " - " : " + ") + (minus ? r.c_im.substr(1) : r.c_im) + "i\n";
 }
 
 std::string misiurewicz_batch_output(std::int64_t number, const misiurewicz_report& report)
@@ -335,5 +353,8 @@ std::string misiurewicz_batch_output(std::int64_t number, const misiurewicz_repo
     const std::string point = "\"c_re\": \"" + report.c_re + "\", \"c_im\": \"" + report.c_im + "\", ";
     std::string out;
     for (const auto& row : report.rows) out += line + point + misiurewicz_json_text({row}).substr(1);
-    return out + line + misiurewicz_end_text(report, true).substr(1);
+    for (const auto& n : report.notes) out += line + "\"note\": \"" + n + "\"}\n";
+    misiurewicz_report end = report;
+    end.notes.clear();
+    return out + line + misiurewicz_end_text(end, true).substr(1);
 }

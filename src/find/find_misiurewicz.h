@@ -9,7 +9,9 @@
 //   multiplier     |rho|, rho = prod 2 z_j over the cycle (above 1: the cycle
 //                  repels), six significant digits;
 //   multiplier_angle  arg rho in (-pi, pi], six digits after the point;
-//   domain_size, distance  magnitudes, six significant digits.
+//   domain_size, distance  magnitudes, six significant digits;
+//   certified, error_bound  the proof of the point as printed
+//                  (certify_misiurewicz.h), as for components.
 #ifndef FIND_FIND_MISIURWICZ_H
 #define FIND_FIND_MISIURWICZ_H
 
@@ -39,6 +41,11 @@ struct misiurewicz_row {
     std::string multiplier, multiplier_angle;
     std::string domain_size, distance;
     std::string newton_steps, precision_bits;
+    // The proof of the point as printed (certify_misiurewicz.h), as for a
+    // component: "yes" or "no", the radius proved ("-" without one), why not.
+    std::string certified = "no";
+    std::string error_bound = "-";
+    std::string certificate_note;
 };
 
 struct misiurewicz_report {
@@ -53,6 +60,7 @@ struct misiurewicz_report {
     std::int32_t max_steps = 0;
     std::string c_re, c_im;             // c as read
     std::string none_reason;            // when rows is empty (without "no Misiurewicz point found: ")
+    std::vector<std::string> notes;     // "note: ..." before the end (a point not certified)
 };
 
 // "nucleus-find: Misiurewicz candidate 3, preperiod 1577 period 1576:
