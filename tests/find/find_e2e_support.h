@@ -45,8 +45,9 @@ inline e2e::run_request find_request(std::vector<std::string> words)
 inline e2e::run_result run_find(std::vector<std::string> words) { return e2e::run(find_request(std::move(words))); }
 
 // The output without the proof of each center: the table's last two
-// columns (certified, error_bound) and the JSON keys of the same names.
-// `uncertified` counts the components listed without a proof.  The proofs
+// columns (certified, error_bound) and the JSON keys of the same names, of
+// components and of Misiurewicz points.
+// `uncertified` counts the rows listed without a proof.  The proofs
 // are judged against references of their own (certify_test.cpp and
 // json_plot_test.py); the tests of the other columns compare the rest.
 struct proofs_apart {
@@ -62,7 +63,7 @@ inline proofs_apart without_proofs(const std::string& out)
     std::size_t column = std::string::npos;  // where "certified" begins in a table
     for (std::string line; std::getline(in, line);) {
         const std::size_t header = line.find("  certified  error_bound");
-        if (line.rfind("period ", 0) == 0 && header != std::string::npos) {
+        if ((line.rfind("period ", 0) == 0 || line.rfind("preperiod ", 0) == 0) && header != std::string::npos) {
             column = header;
             line.erase(header);
         } else if (column != std::string::npos && line.size() > column && line.rfind("end:", 0) != 0 &&

@@ -35,6 +35,18 @@ std::vector<std::vector<std::string>> table_rows(const std::string& out)
     return rows;
 }
 
+// The run with each row's proof (the last two columns, or the JSON keys)
+// taken out, every row listed certified (the proofs themselves are judged
+// in misiurewicz_certify_test.cpp).
+e2e::run_result proved(e2e::run_result r)
+{
+    const proofs_apart p = without_proofs(r.out);
+    EXPECT_EQ(p.uncertified, 0) << r.out;
+    EXPECT_GT(p.certified, 0) << r.out;
+    r.out = p.rest;
+    return r;
+}
+
 // The point i: rho = 2(-1 + i) 2(-i) = 4 + 4i, |rho| = 4 sqrt 2, arg pi/4;
 // the scale |z_1| / |d(z_3 + z_1)/dc| = 1 / |-4 - 2i| = 1 / sqrt 20.
 void expect_point_i(const std::vector<std::string>& row, const std::string& distance)
@@ -59,7 +71,7 @@ TEST(FindMisiurewicz, AskedTooHighPrintsTheLeastPair)
         std::vector<std::string> words = split_words(pair);
         words.push_back("0.0002");
         words.push_back("1.0001");
-        const auto r = run_find(words);
+        const auto r = proved(run_find(words));
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_EQ(r.err, "");
         const auto rows = table_rows(r.out);
@@ -75,7 +87,8 @@ TEST(FindMisiurewicz, AskedTooHighPrintsTheLeastPair)
 
 TEST(FindMisiurewicz, JsonRowAndEnd)
 {
-    const auto r = run_find({"--json", "--preperiod=2", "-p", "2", "-0.1369272270507180298", "0.9209450286028789387"});
+    const auto r =
+        proved(run_find({"--json", "--preperiod=2", "-p", "2", "-0.1369272270507180298", "0.9209450286028789387"}));
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, "");
     const auto lines = lines_of(r.out);
@@ -259,8 +272,8 @@ TEST(FindMisiurewicz, FoundAtDepth)
     for (const start& s : starts) {
         // The walk needs 2P + 1 steps, and the tip is a strong return, solved
         // among the first; the rest would only cost time.
-        const auto r = run_find(
-            {"-m", "--max-period=" + std::to_string(2 * s.P + 8), "--candidate-limit=2", "--", s.re, s.im});
+        const auto r = proved(run_find(
+            {"-m", "--max-period=" + std::to_string(2 * s.P + 8), "--candidate-limit=2", "--", s.re, s.im}));
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_EQ(r.err, "");
         std::vector<std::string> tip;
