@@ -23,6 +23,7 @@
 #include <mag.h>
 
 #include <string>
+#include <vector>
 
 struct arb_verdict {
     bool proved = false;
@@ -253,6 +254,125 @@ inline arb_verdict arb_prove_nucleus(long p, const std::string& re, const std::s
     mag_clear(d);
     mag_clear(R);
     mag_clear(r);
+    return out;
+}
+
+// The same for a Misiurewicz point: the disc D(c, rho) of the decimal c
+// holds exactly one root of s = z_{k-1+p} + z_{k-1}, and over it
+// z_{k-1} != 0 and z_{k+p/q} != z_k for every prime q of p (so that root has
+// least preperiod k and least period p).  The orbit and its spread at each
+// step read are those of orbit_and_spread, run to that step.
+inline arb_verdict arb_prove_misiurewicz(long k, long p, const std::string& re, const std::string& im,
+                                         const std::string& radius, slong prec)
+{
+    using namespace arb_proof_detail;
+    arb_verdict out;
+    if (k < 2 || p < 1) {
+        out.why = "no such pair";
+        return out;
+    }
+    const long m = k - 1 + p;
+    std::vector<long> primes;
+    for (long q = 2, n = p; q <= n; ++q)
+        if (n % q == 0) {
+            primes.push_back(q);
+            while (n % q == 0) n /= q;
+        }
+    struct step {
+        acb_t Z, D;
+        mag_t e0, e, f;
+        step() { acb_init(Z), acb_init(D), mag_init(e0), mag_init(e), mag_init(f); }
+        ~step() { acb_clear(Z), acb_clear(D), mag_clear(e0), mag_clear(e), mag_clear(f); }
+    };
+    acb_t c, w, t, u, Y;
+    arb_t rr;
+    mag_t rho, rho_low, d, R, r, a, b, kappa, zero;
+    acb_init(c), acb_init(w), acb_init(t), acb_init(u), acb_init(Y);
+    arb_init(rr);
+    mag_init(rho), mag_init(rho_low), mag_init(d), mag_init(R), mag_init(r), mag_init(a), mag_init(b);
+    mag_init(kappa), mag_init(zero);
+    std::string ignored;
+    if (arb_set_str(acb_realref(c), re.c_str(), prec) || arb_set_str(acb_imagref(c), im.c_str(), prec) ||
+        arb_set_str(rr, radius.c_str(), prec)) {
+        out.why = "unreadable number";
+    } else {
+        arb_get_mag(rho, rr);
+        arb_get_mag_lower(rho_low, rr);
+        // Newton's method on s at midpoints from c (no claim rests on it).
+        acb_get_mid(w, c);
+        for (int n = 0; n < 3; ++n) {
+            step hi, lo;
+            orbit_and_spread(m, w, zero, prec, hi.Z, hi.D, hi.e0, hi.e, hi.f, ignored, false);
+            orbit_and_spread(k - 1, w, zero, prec, lo.Z, lo.D, lo.e0, lo.e, lo.f, ignored, false);
+            acb_add(t, hi.Z, lo.Z, prec);
+            acb_add(u, hi.D, lo.D, prec);
+            acb_div(t, t, u, prec);
+            acb_sub(w, w, t, prec);
+            acb_get_mid(w, w);
+        }
+        acb_sub(t, c, w, prec);
+        acb_get_mag(d, t);
+        mag_mul_2exp_si(R, rho, 1);
+        mag_add(R, R, d);
+        step hi, lo, at_k;
+        orbit_and_spread(m, w, R, prec, hi.Z, hi.D, hi.e0, hi.e, hi.f, ignored, false);
+        orbit_and_spread(k - 1, w, R, prec, lo.Z, lo.D, lo.e0, lo.e, lo.f, ignored, false);
+        orbit_and_spread(k, w, R, prec, at_k.Z, at_k.D, at_k.e0, at_k.e, at_k.f, ignored, false);
+        acb_get_mag_lower(a, lo.Z);
+        bool ok = mag_cmp(a, lo.e) > 0;
+        if (!ok) out.why = "z_" + std::to_string(k - 1) + " may vanish on the disc";
+        for (long q : primes) {
+            if (!ok) break;
+            step j;
+            orbit_and_spread(k + p / q, w, R, prec, j.Z, j.D, j.e0, j.e, j.f, ignored, false);
+            acb_sub(t, j.Z, at_k.Z, prec);
+            acb_get_mag_lower(a, t);
+            mag_add(b, j.e, at_k.e);
+            if (mag_cmp(a, b) <= 0) {
+                out.why = "z_" + std::to_string(k + p / q) + " - z_" + std::to_string(k) + " may vanish on the disc";
+                ok = false;
+            }
+        }
+        if (ok) {
+            // Y = 1/mid(s'), kappa = |1 - Y s'| + |Y| (f_m + f_{k-1}) over the disc.
+            acb_add(u, hi.D, lo.D, prec);
+            acb_inv(Y, u, prec);
+            acb_get_mid(Y, Y);
+            acb_mul(t, Y, u, prec);
+            acb_sub_ui(t, t, 1, prec);
+            acb_get_mag(kappa, t);
+            acb_get_mag(a, Y);
+            mag_add(b, hi.f, lo.f);
+            mag_mul(a, a, b);
+            mag_add(kappa, kappa, a);
+            mag_one(b);
+            if (mag_cmp(kappa, b) >= 0) {
+                out.why = "no contraction on the disc";
+            } else {
+                mag_sub_lower(b, b, kappa);
+                // |Y s(w)| <= |Y (Z_m + Z_{k-1})| + |Y| (e0_m + e0_{k-1})
+                acb_add(t, hi.Z, lo.Z, prec);
+                acb_mul(t, t, Y, prec);
+                acb_get_mag(a, t);
+                acb_get_mag(kappa, Y);
+                mag_add(r, hi.e0, lo.e0);
+                mag_mul(kappa, kappa, r);
+                mag_add(a, a, kappa);
+                mag_div(r, a, b);
+                if (mag_cmp(r, R) > 0) {
+                    out.why = "the Newton step leaves the disc";
+                } else {
+                    mag_add(r, r, d);
+                    if (mag_cmp(r, rho_low) > 0) out.why = "the root lies outside the disc";
+                    else out.proved = true;
+                }
+            }
+        }
+    }
+    acb_clear(c), acb_clear(w), acb_clear(t), acb_clear(u), acb_clear(Y);
+    arb_clear(rr);
+    mag_clear(rho), mag_clear(rho_low), mag_clear(d), mag_clear(R), mag_clear(r), mag_clear(a), mag_clear(b);
+    mag_clear(kappa), mag_clear(zero);
     return out;
 }
 
