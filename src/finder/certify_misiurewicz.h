@@ -75,8 +75,6 @@ inline nucleus_certificate prove_misiurewicz(std::int32_t k, std::int32_t p, con
     const umag one = umag::of(1.0);
     const umag floor_term = umag::power_of_two(-32000);
 
-    std::vector<C> Z(static_cast<std::size_t>(m) + 1), D(Z.size());
-    std::vector<umag> G(Z.size()), F(Z.size()), K0(Z.size()), Kd(Z.size());
     // The orbit in full at the steps the tests read: k - 1, k, k + p/q, m
     // (the kept Z~ are 53 bits only, far too coarse for s(c1)).
     const std::vector<std::int32_t> primes = misiurewicz_detail::primes_of(p);
@@ -84,10 +82,13 @@ inline nucleus_certificate prove_misiurewicz(std::int32_t k, std::int32_t p, con
     for (std::int32_t q : primes) kept.push_back(k + p / q);
     std::vector<mpfr_t> full_re(kept.size()), full_im(kept.size());
     for (std::size_t i = 0; i < kept.size(); ++i) mpfr_inits2(prec, full_re[i], full_im[i], static_cast<mpfr_ptr>(nullptr));
-    const auto full_of = [&](std::int32_t n) {
-        const std::size_t i = static_cast<std::size_t>(std::find(kept.begin(), kept.end(), n) - kept.begin());
-        return std::make_pair(full_re[i], full_im[i]);
+    const auto index_of = [&](std::int32_t n) {
+        return static_cast<std::size_t>(std::find(kept.begin(), kept.end(), n) - kept.begin());
     };
+    const auto full_of = [&](std::int32_t n) { return std::make_pair(full_re[index_of(n)], full_im[index_of(n)]); };
+    // D~, F, K0 and K at the steps kept (by their place in `kept`).
+    std::vector<C> D(kept.size());
+    std::vector<umag> F(kept.size()), K0(kept.size()), Kd(kept.size());
     mpfr_t cr, ci, x, y, a, b;
     mpfr_inits2(prec, cr, ci, x, y, a, b, static_cast<mpfr_ptr>(nullptr));
     mpfr_set(cr, c1.re().get_mpfr(), MPFR_RNDN);  // exact: prec is enough
@@ -104,14 +105,16 @@ inline nucleus_certificate prove_misiurewicz(std::int32_t k, std::int32_t p, con
         const umag B = umag_abs(z);
         const umag A = B * one_t;
         if (n == 1) A1 = A;
-        Z[n] = z;
-        D[n] = Dn;
-        G[n] = K + t.twice() * B;
-        F[n] = Fn;
-        K0[n] = k0;
-        Kd[n] = K;
-        for (std::size_t i = 0; i < kept.size(); ++i)
-            if (kept[i] == n) mpfr_set(full_re[i], x, MPFR_RNDN), mpfr_set(full_im[i], y, MPFR_RNDN);
+        const umag G = K + t.twice() * B;  // |z_n(c) - Z~_n| over the disc
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            if (kept[i] != n) continue;
+            mpfr_set(full_re[i], x, MPFR_RNDN);
+            mpfr_set(full_im[i], y, MPFR_RNDN);
+            D[i] = Dn;
+            F[i] = Fn;
+            K0[i] = k0;
+            Kd[i] = K;
+        }
         if (n == m) break;
         // Z^_{n+1} = x^2 - y^2 + cr, 2xy + ci, each operation to nearest:
         // within 4u (|Z^|^2 + |c|) of the exact step, below u_n.
@@ -119,7 +122,7 @@ inline nucleus_certificate prove_misiurewicz(std::int32_t k, std::int32_t p, con
         K = K.twice() * A + K.square() + R + rounding;
         k0 = k0.twice() * A + k0.square() + rounding;
         const umag Dm = umag_abs(Dn.re) + umag_abs(Dn.im);
-        Fn = A.twice() * Fn + G[n].twice() * (Dm + Fn) + s16 * (A.twice() * Dm + one);
+        Fn = A.twice() * Fn + G.twice() * (Dm + Fn) + s16 * (A.twice() * Dm + one);
         Dn = (z + z) * Dn + unit;
         mpfr_mul(a, x, x, MPFR_RNDN);
         mpfr_mul(b, y, y, MPFR_RNDN);
@@ -157,7 +160,7 @@ inline nucleus_certificate prove_misiurewicz(std::int32_t k, std::int32_t p, con
     mpfr_clears(cr, ci, x, y, a, b, static_cast<mpfr_ptr>(nullptr));
 
     // (b) the preperiod.
-    if (!(Kd[k - 1] < z_lo)) {
+    if (!(Kd[index_of(k - 1)] < z_lo)) {
         out.reason = "z_" + std::to_string(k - 1) + " may vanish in the disc (a nucleus, or a preperiod below " +
                      std::to_string(k) + "?)";
         return out;
@@ -166,27 +169,27 @@ inline nucleus_certificate prove_misiurewicz(std::int32_t k, std::int32_t p, con
     for (std::size_t i = 0; i < primes.size(); ++i) {
         const std::int32_t q = primes[i];
         const std::int32_t j = k + p / q;
-        if (!(Kd[j] + Kd[k] < gaps[i])) {
+        if (!(Kd[index_of(j)] + Kd[index_of(k)] < gaps[i])) {
             out.reason = "z_" + std::to_string(j) + " - z_" + std::to_string(k) +
                          " may vanish in the disc (period " + std::to_string(p / q) + "?)";
             return out;
         }
     }
     // (a) the contraction for s.
-    const std::size_t lo = static_cast<std::size_t>(k - 1);
-    const C ds = D[m] + D[lo];
+    const std::size_t lo = index_of(k - 1), top = index_of(m);
+    const C ds = D[top] + D[lo];
     const umag ds_lower = umag_abs(ds).lower();  // the sum's rounding inside lower()'s margin
     if (ds_lower.zero()) {
         out.reason = "the derivative vanishes";
         return out;
     }
-    const umag dsum = umag_abs(D[m]) + umag_abs(D[lo]);
-    const umag kappa = (F[m] + F[lo] + t * dsum) / ds_lower;
+    const umag dsum = umag_abs(D[top]) + umag_abs(D[lo]);
+    const umag kappa = (F[top] + F[lo] + t * dsum) / ds_lower;
     if (!(kappa < umag::of(0.5))) {
         out.reason = "no contraction on the disc";
         return out;
     }
-    const umag s_at = s_full + K0[m] + K0[lo];
+    const umag s_at = s_full + K0[top] + K0[lo];
     const umag one_minus = umag::of(1.0 - as_double(kappa)).lower();
     out.r = (s_at / ds_lower) / one_minus;
     if (!(out.r <= R)) {
