@@ -13,7 +13,9 @@
 //     measured along orbits perturbed from it (perturbation.h), which costs
 //     a pass in T per Newton step, not one in full precision; only the
 //     components found are then solved to their digits by deep_solve from
-//     the offset found, one or two full-precision orbits each.
+//     the offset found, one or two full-precision orbits each (and a Newton
+//     step in full precision for one far from c), at the bits their own
+//     sizes need, not the start point's.
 // Either way a component found by the deep solve is measured along the
 // orbit of its own center, and whether c lies inside it along the orbit of
 // c.
@@ -180,20 +182,30 @@ public:
     // (its center the offset from c), and its measures along the orbit of
     // the center found; false when the solve does not get there (the
     // record then says why).
+    // `error_log2`, when finite, bounds log2 of the distance of the center
+    // found from the nucleus (a solve in the kit's precision); else it is
+    // taken as T's digits below its distance from c.
     template <class Progress>
     bool solve_deep(const found_component<low_edition<T>>& from, candidate_record& record,
-                    deep_component<T>& out, Progress& progress)
+                    deep_component<T>& out, Progress& progress, double error_log2 = INFINITY)
     {
         using low = low_edition<T>;
         const std::int32_t q = from.period;
         const mpfr_prec_t wanted = needed_bits(log2_magnitude(magnitude(from.size)), q);
         const bool forced = options_.forced_bits > 0;
-        // Never fewer bits than the start point's digits carry, and as many
-        // as the component needs.
-        const mpfr_prec_t bits = forced ? options_.forced_bits : std::max<mpfr_prec_t>(options_.start_bits, wanted);
+        // The bits the component needs, not the start point's: a component
+        // on the way to a deep point wants far fewer than the point's digits
+        // (they tell c apart, not the center), and the deep solve raises
+        // them should its size turn out smaller.
+        const mpfr_prec_t bits = forced ? options_.forced_bits : wanted;
         deep_options o;
         o.min_bits = bits;
         o.fixed_bits = forced;
+        // The low type's solve left its center about T's digits below its
+        // distance from c.
+        o.start_error_log2 =
+            std::min(error_log2, log2_magnitude(magnitude(from.center)) - (low_traits<T>::digits - 10));
+        o.start_size_log2 = log2_magnitude(magnitude(from.size));
         const bigcomplex start = offset_point(c_, from.center, bits);
         auto solved = deep_solve<T>(q, start, lowcomplex<T>{}, nullptr, o, progress);
         if (solved.outcome != solve_outcome::converged) {
@@ -288,8 +300,10 @@ public:
                 out.kit_text_im = K::center_text(imag(f.center));
                 return accept(std::move(out), inside);
             }
-            // The kit found it, but cannot give its center every digit.
-            if (!shared_.solve_deep(out.found, record, out, progress)) {
+            // The kit found it, but cannot give its center every digit
+            // (it has about the kit's bits of it, the center below 2).
+            const double kit_error_log2 = 1.0 - static_cast<double>(K::precision_bits - 8);
+            if (!shared_.solve_deep(out.found, record, out, progress, kit_error_log2)) {
                 kit_.components().pop_back();
                 return false;
             }

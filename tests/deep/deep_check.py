@@ -19,9 +19,17 @@ For each row selected, by name or by label:
       and no other nucleus lies that near): the last object says "in_disc"
       with "disc_period" P, and the component listed has the digits;
 
+  nucleus-find --json -p Q RE IM     (a julia start point inside, for the
+                                      period Q of each shallower level)
+      the nucleus of that level (its row's center), from a start point far
+      from it (10^15 to 10^280 of its sizes: each level lies in an embedded
+      Julia set around the one before), with its row's digits and bits,
+      and not holding the start point;
+
   nucleus-find --json RE IM          (the search; --max-period=P beyond 100000)
       a start point inside: exactly one component listed contains it, of
-      period P, with the same digits and bits; a start point outside: every
+      period P, with the same digits and bits, and those of the shallower
+      julia levels on the way have their rows' digits; a start point outside: every
       component of period P listed has the same digits and does not contain
       it (the search may end without one, status 1).
 
@@ -71,9 +79,18 @@ def digits_after_point(text):
 
 
 class Checker:
-    def __init__(self, program):
+    def __init__(self, program, rows=()):
         self.program = program
         self.failures = []
+        self.rows = list(rows)
+
+    def levels_on_the_way(self, row):
+        """The rows of the shallower levels of a julia start point inside
+        (their nuclei lie on the way to it), by period."""
+        if row["family"] != "julia" or row["inside"] != "yes":
+            return {}
+        return {r["period"]: r for r in self.rows
+                if r["family"] == "julia" and r["inside"] == "yes" and r["period"] < row["period"]}
 
     def fail(self, row, what):
         self.failures.append("%s: %s" % (row["name"], what))
@@ -163,6 +180,21 @@ class Checker:
                 self.bits_ok(row, obj, "-p %d" % p)
                 self.center_ok(row, obj, "-p %d" % p)
 
+        # Far starts: each shallower level solved from this start point.
+        lower = self.levels_on_the_way(row)
+        for q, level in sorted(lower.items()):
+            far, _ = self.run(row, ["--json", "-p", str(q)] + start)
+            what = "-p %d from %s" % (q, row["name"])
+            if far is None:
+                continue
+            if not far or far[0].get("period") != q:
+                self.fail(row, "%s: %s" % (what, [o.get("period") for o in far]))
+                continue
+            if far[0].get("contains_start") is not False:
+                self.fail(row, "%s: contains_start %r" % (what, far[0].get("contains_start")))
+            self.bits_ok(level, far[0], what)
+            self.center_ok(level, far[0], what)
+
         search = ["--json"]
         if p > DEFAULT_MAX_PERIOD:
             search.append("--max-period=%d" % p)
@@ -190,6 +222,11 @@ class Checker:
                 else:
                     self.bits_ok(row, holding[0], "search")
                     self.center_ok(row, holding[0], "search")
+                for o in found:
+                    level = lower.get(o.get("period"))
+                    if level is not None:
+                        self.bits_ok(level, o, "search, period %d" % level["period"])
+                        self.center_ok(level, o, "search, period %d" % level["period"])
             else:
                 for o in found:
                     if o.get("period") != p:
@@ -209,7 +246,7 @@ def main():
     rows = [r for r in read_table(table) if r["name"] in selected or r["label"] in selected]
     if not rows:
         raise SystemExit("no row of %s is named or labelled %s" % (table, " ".join(selected)))
-    checker = Checker(program)
+    checker = Checker(program, read_table(table))
     for row in rows:
         checker.check(row)
     if checker.failures:

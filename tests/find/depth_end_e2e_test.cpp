@@ -127,9 +127,10 @@ TEST(FindDepth, ForcedPrecision)
 }
 
 // A start point with more digits than 176 bits carry is read at the bits
-// its digits need: 60 significant digits are 208 bits and 8 more, so even
-// the period-1 component is solved beyond the kit's 176 bits, at the
-// narrowest width of the full precision that holds 208 bits, 240.
+// its digits need (60 significant digits are 208 bits and 8 more: the end
+// echoes every digit), but a component is solved at the bits its own size
+// needs, not the start point's: the period-1 cardioid (size 1) wants 66,
+// and the narrowest width of the full precision is 176.
 TEST(FindDepth, StartPointDigitsSetThePrecision)
 {
     const auto r = run_find(
@@ -138,7 +139,7 @@ TEST(FindDepth, StartPointDigitsSetThePrecision)
     const auto lines = lines_of(r.out);
     ASSERT_EQ(lines.size(), 2u) << r.out;
     EXPECT_NE(lines[0].find("\"center_re\": \"0\""), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("\"precision_bits\": 240"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("\"precision_bits\": 176"), std::string::npos) << lines[0];
     EXPECT_EQ(lines[1],
               "{\"end\": \"period\", \"last_step\": 0, \"c_re\": "
               "\"-0.100000000000000000000000000000000000000000000000000000000001\", \"c_im\": \"0\"}");
