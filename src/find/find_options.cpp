@@ -26,7 +26,7 @@ const char* const find_help_text =
     "\n"
     "  -p, --period=N        solve for this period only (no search)\n"
     "      --max-period=N    longest orbit searched for candidate periods\n"
-    "                          (default 100000)\n"
+    "                          (default 10000000)\n"
     "      --candidate-limit=N  stop after N candidate periods that find no new\n"
     "                          component (default 32)\n"
     "      --precision=BITS  work at BITS bits (default: as many as the start\n"

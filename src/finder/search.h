@@ -32,7 +32,7 @@
 #include "solver.h"
 
 // Orbit steps walked for candidate periods unless told otherwise.
-constexpr std::int32_t default_max_period = 100000;
+constexpr std::int32_t default_max_period = 10000000;
 // Candidates that find no new component, at most, unless told otherwise.
 constexpr int default_max_candidates = 32;
 

@@ -26,7 +26,7 @@ For each row selected, by name or by label:
       Julia set around the one before), with its row's digits and bits,
       and not holding the start point;
 
-  nucleus-find --json RE IM          (the search; --max-period=P beyond 100000)
+  nucleus-find --json RE IM          (the search; --max-period=P beyond 10000000)
       a start point inside: exactly one component listed contains it, of
       period P, with the same digits and bits, and those of the shallower
       julia levels on the way have their rows' digits; a start point outside: every
@@ -41,7 +41,7 @@ import sys
 import time
 from decimal import Decimal, localcontext
 
-DEFAULT_MAX_PERIOD = 100000
+DEFAULT_MAX_PERIOD = 10000000
 FIELDS = ["name", "family", "label", "period", "offset", "size", "angle", "shape", "inside",
           "start_re", "start_im", "center_re", "center_im"]
 
