@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "decimal_scan.h"
+#include "find_run.h"
 
 #ifndef NUCLEUS_VERSION
 #define NUCLEUS_VERSION "unknown"
@@ -354,6 +355,10 @@ bool read_find_command(int argc, char** argv, find_command& out, std::string& er
     for (const char* word : operands) {
         if (!is_decimal_word(word)) {
             error = std::string("invalid number '") + word + "'";
+            return false;
+        }
+        if (!decimal_in_range(word)) {
+            error = std::string("invalid number '") + word + "': out of range";
             return false;
         }
     }

@@ -62,6 +62,13 @@ struct find_report {
 // 176 of the kit.
 long start_bits_of(const std::string& real_word, const std::string& imag_word);
 
+// Whether a decimal word's value lies within the range of the kit's
+// numbers (below 2^32767, about 1.4e+9864, in magnitude): a word beyond it
+// is a usage error, not a value held as the largest one there.  A word
+// below the range's small end is read as 0 (or the smallest value), which
+// is off by less than 1e-9864.
+bool decimal_in_range(const std::string& word);
+
 // Runs one location.  `listener` (may be null) is told the walk and the
 // progress, and may stop the run by throwing search_interrupted; `found`
 // (may be empty) is handed each component's row as soon as it is confirmed,

@@ -129,7 +129,9 @@ public:
         const T size = abs(low);
         const T unit = scaled(T(1.0L), static_cast<int>(-bits));
         if (k == 1) c_size_ = size;
-        walk_error_ = T(2.0L) * last_size_ * walk_error_ + unit * (size * size + c_size_) * T(2.0L);
+        // (z_1 is c: its one error is the rounding of c.)
+        walk_error_ = k == 1 ? unit * c_size_ * T(2.0L)
+                             : T(2.0L) * last_size_ * walk_error_ + unit * (size * size + c_size_) * T(2.0L);
         bool candidate = partial;
         if (radius_ > T(0.0L)) {
             ball_ = k == 1 ? radius_ : (T(2.0L) * last_size_ + ball_) * ball_ + radius_;
@@ -137,8 +139,12 @@ public:
             candidate = !(size > ball_);
         }
         last_size_ = size;
-        const bool known = walk_error_ < T(0.0625L) &&
-                           (!candidate || walk_error_ < size || walk_error_ < scaled(unit, 16));
+        // An orbit beyond 2 by more than its error has escaped, however
+        // large the error (from |c| of 10^25 the rounding of step 1 alone is
+        // far above a sixteenth): the walk ends there as escaped.
+        const bool escaped = size > T(2.0L) + walk_error_;
+        const bool known = escaped || (walk_error_ < T(0.0625L) &&
+                                       (!candidate || walk_error_ < size || walk_error_ < scaled(unit, 16)));
         if (!known) return walk_verdict::stop;
         return candidate ? walk_verdict::candidate : walk_verdict::go_on;
     }
@@ -358,6 +364,7 @@ private:
         out.multiplier_known = f.multiplier_known;
         out.multiplier = low_from_mpfr<T>(f.multiplier.get_mpfr());
         out.contains_start = f.contains_start;
+        out.contains_unknown = f.contains_unknown;
         out.distance = low_from_mpfr<T>(f.distance.get_mpfr());
         return out;
     }

@@ -126,6 +126,7 @@ struct found_component {
     bool multiplier_known = false;  // the interior test found a q-cycle at c
     real_type multiplier{0.0L};     // its |mu|
     bool contains_start = false;
+    bool contains_unknown = false;  // the interior test could not tell (contains_start is false)
     real_type distance{0.0L};       // |c - center|
 };
 
@@ -269,6 +270,7 @@ public:
         found.multiplier_known = interior.converged;
         found.multiplier = interior.multiplier;
         found.contains_start = interior.inside;
+        found.contains_unknown = interior.undecided;
     }
 
     const complex_type& start() const { return start_; }
