@@ -182,8 +182,10 @@ find_report run_deep(const find_location& where, const find_settings& settings, 
     report.end.bits = walk_bits;
     bigreal_precision at(walk_bits);
     bigcomplex c;
-    mpfr_set_str(c.re().raw(), where.real_word.c_str(), 10, MPFR_RNDN);
-    mpfr_set_str(c.im().raw(), where.imag_word.c_str(), 10, MPFR_RNDN);
+    const int rounded_re = mpfr_strtofr(c.re().raw(), where.real_word.c_str(), nullptr, 10, MPFR_RNDN);
+    const int rounded_im = mpfr_strtofr(c.im().raw(), where.imag_word.c_str(), nullptr, 10, MPFR_RNDN);
+    const bool exact = rounded_re == 0 && rounded_im == 0;
+    report.end.exact_c = exact;
     report.end.c_re = read_text(c.re().get_mpfr(), where.real_word);
     report.end.c_im = read_text(c.im().get_mpfr(), where.imag_word);
     report.c = c;
@@ -191,6 +193,7 @@ find_report run_deep(const find_location& where, const find_settings& settings, 
     deep_search_options options;
     options.start_bits = walk_bits;
     options.forced_bits = settings.forced_bits;
+    options.exact_start = exact;
     deep_evaluator<T> evaluator(c, options);
     const T radius = radius_of<T>(settings, report);
     evaluator.set_radius(radius);
@@ -227,7 +230,20 @@ find_report run_kit(const find_location& where, const find_settings& settings, s
     report.end.c_im = read_text(c.im().get_mpfr(), where.imag_word);
     report.c = deep_search_detail::big_of(c);
 
-    kit_evaluator<mp_edition, T> evaluator(c, deep_search_options{});
+    // Whether the kit holds c exactly as typed: the words read at its bits
+    // without rounding.
+    deep_search_options options;
+    {
+        mpfr_t x;
+        mpfr_init2(x, mp_edition::precision_bits);
+        options.exact_start = mpfr_strtofr(x, where.real_word.c_str(), nullptr, 10, MPFR_RNDN) == 0 &&
+                              mpfr_cmp(x, c.re().get_mpfr()) == 0 &&
+                              mpfr_strtofr(x, where.imag_word.c_str(), nullptr, 10, MPFR_RNDN) == 0 &&
+                              mpfr_cmp(x, c.im().get_mpfr()) == 0;
+        mpfr_clear(x);
+    }
+    report.end.exact_c = options.exact_start;
+    kit_evaluator<mp_edition, T> evaluator(c, options);
     const T radius = radius_of<T>(settings, report);
     evaluator.set_radius(radius);
     auto tell = [&](const deep_component<T>& d) {

@@ -65,6 +65,10 @@ struct deep_search_options {
     mpfr_prec_t start_bits = 176;
     // When positive: every full-precision computation at exactly these bits.
     mpfr_prec_t forced_bits = 0;
+    // c is exactly the number typed (its words were read without rounding):
+    // the walk's error bound then starts at 0, and stays there while every
+    // step is exact.
+    bool exact_start = false;
     // The walk keeps at most this many steps of c's orbit as the reference
     // of the candidates (2^20 steps are 32 MiB in long double); a longer
     // candidate gets an orbit of its own.
@@ -72,6 +76,40 @@ struct deep_search_options {
 };
 
 namespace deep_search_detail {
+
+// The bits of a number: 0 (empty), or a multiple of 2^lo below 2^hi.
+struct bit_span {
+    bool empty = true;
+    long lo = 0, hi = 0;
+};
+
+inline bit_span span_of(mpfr_srcptr x)
+{
+    if (!mpfr_regular_p(x)) return {};
+    const long hi = static_cast<long>(mpfr_get_exp(x));
+    return {false, hi - static_cast<long>(mpfr_min_prec(x)), hi};
+}
+
+inline bit_span joined(const bit_span& a, const bit_span& b)
+{
+    if (a.empty) return b;
+    if (b.empty) return a;
+    return {false, std::min(a.lo, b.lo), std::max(a.hi, b.hi)};
+}
+
+// Whether z^2 + c is made exactly at `bits`, z's parts within the span z
+// and c's within c: every product of two of z's parts, their sums and
+// differences among them, lies within twice z's span and a bit more, and
+// the sum with c within that joined with c's span, two bits more for the
+// carries; when all that fits in `bits`, no operation of the step rounds,
+// in whatever order it is made.
+inline bool step_exact(const bit_span& z, const bit_span& c, long bits)
+{
+    bit_span square;
+    if (!z.empty) square = {false, 2 * z.lo, 2 * (z.hi + 1) + 1};
+    const bit_span all = joined(square, c);
+    return all.empty || all.hi + 2 - all.lo <= bits;
+}
 
 template <class T>
 using low_evaluator =
@@ -123,6 +161,17 @@ public:
     template <class C>
     walk_verdict walked(std::int32_t k, const C& z, bool partial, long bits)
     {
+        // While c is exact and every step so far was, the orbit walked is
+        // c's own, exactly (-2 walks 0, -2, 2, 2, ... at any precision).
+        if (exact_) {
+            if (k == 1) {
+                c_span_ = joined(span_of(z.re().get_mpfr()), span_of(z.im().get_mpfr()));
+                exact_ = options_.exact_start;
+            } else {
+                exact_ = step_exact(z_span_, c_span_, bits);
+            }
+            z_span_ = joined(span_of(z.re().get_mpfr()), span_of(z.im().get_mpfr()));
+        }
         const lowcomplex<T> low = to_low<T>(z);
         if (reference_.size() == static_cast<std::size_t>(k) && reference_.size() < options_.reference_cap)
             reference_.push_back(low);
@@ -130,8 +179,12 @@ public:
         const T unit = scaled(T(1.0L), static_cast<int>(-bits));
         if (k == 1) c_size_ = size;
         // (z_1 is c: its one error is the rounding of c.)
-        walk_error_ = k == 1 ? unit * c_size_ * T(2.0L)
-                             : T(2.0L) * last_size_ * walk_error_ + unit * (size * size + c_size_) * T(2.0L);
+        if (exact_) {
+            walk_error_ = T(0.0L);
+        } else {
+            walk_error_ = k == 1 ? unit * c_size_ * T(2.0L)
+                                 : T(2.0L) * last_size_ * walk_error_ + unit * (size * size + c_size_) * T(2.0L);
+        }
         bool candidate = partial;
         if (radius_ > T(0.0L)) {
             ball_ = k == 1 ? radius_ : (T(2.0L) * last_size_ + ball_) * ball_ + radius_;
@@ -251,6 +304,8 @@ private:
     reference_orbit<T> reference_;
     bool exhausted_ = false;
     T walk_error_{0.0L}, last_size_{0.0L}, c_size_{0.0L};
+    bool exact_ = true;          // every step so far made exactly (from an exact c)
+    bit_span c_span_, z_span_;  // of c's parts, and of the last step's z
     T radius_{0.0L}, ball_{0.0L};
     std::vector<std::string> notes_;
     low_evaluator<T> low_;
