@@ -63,7 +63,7 @@ struct find_report {
 long start_bits_of(const std::string& real_word, const std::string& imag_word);
 
 // Whether a decimal word's value lies within the range of the kit's
-// numbers (below 2^32767, about 1.4e+9864, in magnitude): a word beyond it
+// numbers (below 2^32767, about 7.1e+9863, in magnitude): a word beyond it
 // is a usage error, not a value held as the largest one there.  A word
 // below the range's small end is read as 0 (or the smallest value), which
 // is off by less than 1e-9864.

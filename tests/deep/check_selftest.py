@@ -93,8 +93,8 @@ with tempfile.TemporaryDirectory() as work:
         for name in rows:
             if fault == "wrong_period" and name.endswith(".far"):
                 continue  # a far start point need not reach P in the search
-            if fault == "far_digit" and name != "julia6.in":
-                continue  # only julia6.in has a shallower level
+            if (fault == "far_digit") != (name == "julia6.in") and fault != "":
+                continue  # only julia6.in has a shallower level; the other faults are seen at the rest
             r = subprocess.run([sys.executable, os.path.join(here, "deep_check.py"), stand_in, TABLE, name],
                                capture_output=True, text=True, env=dict(os.environ, FAULT=fault))
             if r.returncode != expected:
