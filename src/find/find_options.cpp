@@ -16,7 +16,12 @@
 #define NUCLEUS_VERSION "unknown"
 #endif
 
-const char* const find_help_text =
+namespace {
+
+// The lines of --help for the options, made from their table below.
+std::string options_help();
+
+const std::string help_text =
     "Usage: nucleus-find [OPTION]... REAL [IMAG]\n"
     "Find the hyperbolic components of the Mandelbrot set on the way to the\n"
     "point c = REAL + IMAG i, without being told a period: the period, center,\n"
@@ -24,30 +29,8 @@ const char* const find_help_text =
     "are the steps at which the orbit of 0 at c comes nearer to 0 than ever\n"
     "before; Newton's method finds the center for each, as nucleus-mp does\n"
     "(nucleus-ld with --ld).\n"
-    "\n"
-    "  -p, --period=N        solve for this period only (no search)\n"
-    "      --max-period=N    longest orbit searched for candidate periods\n"
-    "                          (default 10000000)\n"
-    "      --candidate-limit=N  stop after N candidate periods that find no new\n"
-    "                          component (default 32)\n"
-    "      --precision=BITS  work at BITS bits (default: as many as the start\n"
-    "                          point's digits and each component's size need)\n"
-    "      --radius=R        the view of radius R around c: the lowest period of a\n"
-    "                          nucleus within R of c, and that component\n"
-    "      --ld              compute in 80-bit extended reals (default: 176 bits\n"
-    "                          and more, as the depth needs)\n"
-    "      --json            one JSON object per component, one per line\n"
-    "      --plot=FILE.svg   also write a picture of the orbit\n"
-    "      --view=FILE.png   also write a picture of the plane around c, framed on\n"
-    "                          the smallest component found that holds it\n"
-    "      --view-size=WxH   the view's size in pixels (default 640x480)\n"
-    "      --batch=FILE      the locations of FILE (- for standard input), one a\n"
-    "                          line: REAL IMAG [PERIOD]; JSON lines in their order\n"
-    "  -j, --jobs=N          run N locations at once (default: the cores there are)\n"
-    "      --first-line=N    number FILE's lines from N (for a part of a larger batch)\n"
-    "      --numbered        each line of FILE begins with its number (as nl writes it)\n"
-    "  -h, --help            display this help and exit\n"
-    "      --version         output version information and exit\n"
+    "\n" +
+    options_help() +
     "\n"
     "REAL and IMAG are decimal numbers such as -0.31858988 or 1.5e-3; IMAG is 0\n"
     "when left out.  A word that begins with '-' and a digit or '.' is a number.\n"
@@ -58,78 +41,15 @@ const char* const find_help_text =
     "\n"
     "Example: nucleus-find -.31858988 .62252567\n";
 
+}  // namespace
+
+const char* const find_help_text = help_text.c_str();
+
 const char* const find_version_text = "nucleus-find (nucleus) " NUCLEUS_VERSION "\n";
 
 namespace {
 
 bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
-
-// Codes of the options that have no short form.
-enum : int {
-    opt_max_period = 256,
-    opt_candidate_limit,
-    opt_precision,
-    opt_ld,
-    opt_json,
-    opt_plot,
-    opt_view,
-    opt_view_size,
-    opt_batch,
-    opt_first_line,
-    opt_numbered,
-    opt_radius,
-    opt_version
-};
-
-const option long_options[] = {
-    {"period", required_argument, nullptr, 'p'},
-    {"max-period", required_argument, nullptr, opt_max_period},
-    {"candidate-limit", required_argument, nullptr, opt_candidate_limit},
-    {"precision", required_argument, nullptr, opt_precision},
-    {"ld", no_argument, nullptr, opt_ld},
-    {"json", no_argument, nullptr, opt_json},
-    {"plot", required_argument, nullptr, opt_plot},
-    {"view", required_argument, nullptr, opt_view},
-    {"view-size", required_argument, nullptr, opt_view_size},
-    {"batch", required_argument, nullptr, opt_batch},
-    {"jobs", required_argument, nullptr, 'j'},
-    {"first-line", required_argument, nullptr, opt_first_line},
-    {"numbered", no_argument, nullptr, opt_numbered},
-    {"radius", required_argument, nullptr, opt_radius},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, opt_version},
-    {nullptr, 0, nullptr, 0},
-};
-
-const option* option_with_code(int code)
-{
-    for (const option* o = long_options; o->name; ++o)
-        if (o->val == code) return o;
-    return nullptr;
-}
-
-// "--name=value" or "--name" -> "--name".
-std::string long_option_word(const char* word)
-{
-    const char* eq = std::strchr(word, '=');
-    return eq ? std::string(word, static_cast<std::size_t>(eq - word)) : std::string(word);
-}
-
-// The message for a long option word that getopt_long did not take.
-std::string unknown_long_option(const char* word)
-{
-    const std::string typed = long_option_word(word);
-    const std::string name = typed.substr(2);
-    std::string matches;
-    int count = 0;
-    for (const option* o = long_options; o->name; ++o) {
-        if (std::strncmp(o->name, name.c_str(), name.size()) == 0) {
-            matches += (count++ ? ", --" : "--") + std::string(o->name);
-        }
-    }
-    if (count > 1) return "option '" + typed + "' is ambiguous (" + matches + ")";
-    return "unrecognized option '" + typed + "'";
-}
 
 // A whole number of digits only, from `low` to `high`.
 template <class N>
@@ -188,6 +108,203 @@ bool read_count(const char* word, const char* option_name, N& out, std::string& 
     return read_whole(word, option_name, 1, INT32_MAX, out, error);
 }
 
+// The options, each defined once: getopt_long's list, the short options and
+// the lines of --help are made from these rows, in this order.  A row is
+//     long name, short name (0: none), the argument's name in --help
+//     (nullptr: the option takes none), its help text ('\n' begins a line
+//     under it; "{}" stands for the default), the default shown for "{}"
+//     (nullptr: none), and how the option's word sets the command (word is
+//     the argument as typed, or nullptr; name is the long name, for the
+//     messages); --help and --version end the reading where they stand.
+struct option_row {
+    const char* name;
+    char short_name;
+    const char* argument;
+    const char* help;
+    std::string (*shown_default)();
+    bool (*take)(const char* word, const char* name, find_command& out, std::string& error);
+    bool ends_reading = false;
+};
+
+constexpr option_row option_rows[] = {
+    {"period", 'p', "N", "solve for this period only (no search)", nullptr,
+     [](const char* word, const char* name, find_command& out, std::string& error) {
+         return read_count(word, name, out.period, error);
+     }},
+    {"max-period", 0, "N", "longest orbit searched for candidate periods\n(default {})",
+     [] { return std::to_string(default_max_period); },
+     [](const char* word, const char* name, find_command& out, std::string& error) {
+         return read_count(word, name, out.max_period, error);
+     }},
+    {"candidate-limit", 0, "N", "stop after N candidate periods that find no new\ncomponent (default {})",
+     [] { return std::to_string(default_max_candidates); },
+     [](const char* word, const char* name, find_command& out, std::string& error) {
+         return read_count(word, name, out.max_candidates, error);
+     }},
+    {"precision", 0, "BITS",
+     "work at BITS bits (default: as many as the start\npoint's digits and each component's size need)", nullptr,
+     [](const char* word, const char* name, find_command& out, std::string& error) {
+         return read_whole(word, name, min_precision_bits, max_precision_bits, out.precision_bits, error);
+     }},
+    {"radius", 0, "R", "the view of radius R around c: the lowest period of a\nnucleus within R of c, and that component",
+     nullptr,
+     [](const char* word, const char*, find_command& out, std::string& error) {
+         // A positive decimal number: the radius of the view.
+         bool nonzero = false;
+         for (const char* s = word; *s && *s != 'e' && *s != 'E'; ++s) nonzero = nonzero || (*s >= '1' && *s <= '9');
+         if (!is_decimal_word(word) || word[0] == '-' || !nonzero) {
+             error = std::string("invalid argument '") + word + "' for '--radius': a positive decimal number is needed";
+             return false;
+         }
+         out.radius_word = word;
+         return true;
+     }},
+    {"ld", 0, nullptr, "compute in 80-bit extended reals (default: 176 bits\nand more, as the depth needs)", nullptr,
+     [](const char*, const char*, find_command& out, std::string&) {
+         out.ld = true;
+         return true;
+     }},
+    {"json", 0, nullptr, "one JSON object per component, one per line", nullptr,
+     [](const char*, const char*, find_command& out, std::string&) {
+         out.json = true;
+         return true;
+     }},
+    {"plot", 0, "FILE.svg", "also write a picture of the orbit", nullptr,
+     [](const char* word, const char* name, find_command& out, std::string& error) {
+         return read_file_name(word, name, out.plot_path, error);
+     }},
+    {"view", 0, "FILE.png", "also write a picture of the plane around c, framed on\nthe smallest component found that holds it",
+     nullptr,
+     [](const char* word, const char* name, find_command& out, std::string& error) {
+         return read_file_name(word, name, out.view_path, error);
+     }},
+    {"view-size", 0, "WxH", "the view's size in pixels (default {})",
+     [] { return std::to_string(default_view_width) + "x" + std::to_string(default_view_height); },
+     [](const char* word, const char*, find_command& out, std::string& error) {
+         if (!read_view_size(word, out.view_width, out.view_height, error)) return false;
+         out.view_size_given = true;
+         return true;
+     }},
+    {"batch", 0, "FILE",
+     "the locations of FILE (- for standard input), one a\nline: REAL IMAG [PERIOD]; JSON lines in their order", nullptr,
+     [](const char* word, const char*, find_command& out, std::string& error) {
+         out.batch = true;
+         out.batch_path = word;
+         if (out.batch_path.empty()) {
+             error = "invalid argument '' for '--batch': a file name, or - for standard input, is needed";
+             return false;
+         }
+         return true;
+     }},
+    {"jobs", 'j', "N", "run N locations at once (default: the cores there are)", nullptr,
+     [](const char* word, const char* name, find_command& out, std::string& error) {
+         return read_whole(word, name, 1, max_jobs, out.jobs, error);
+     }},
+    {"first-line", 0, "N", "number FILE's lines from N (for a part of a larger batch)", nullptr,
+     [](const char* word, const char* name, find_command& out, std::string& error) {
+         return read_whole(word, name, 1, INT64_MAX / 2, out.first_line, error);
+     }},
+    {"numbered", 0, nullptr, "each line of FILE begins with its number (as nl writes it)", nullptr,
+     [](const char*, const char*, find_command& out, std::string&) {
+         out.numbered = true;
+         return true;
+     }},
+    {"help", 'h', nullptr, "display this help and exit", nullptr,
+     [](const char*, const char*, find_command& out, std::string&) {
+         out.what = find_command::action::help;
+         return true;
+     },
+     true},
+    {"version", 0, nullptr, "output version information and exit", nullptr,
+     [](const char*, const char*, find_command& out, std::string&) {
+         out.what = find_command::action::version;
+         return true;
+     },
+     true},
+};
+
+// The code getopt_long hands back for a row: its short name, or one past
+// the characters for an option with none.
+int code_of(const option_row& o) { return o.short_name != 0 ? o.short_name : 256 + static_cast<int>(&o - option_rows); }
+
+const option_row* option_with_code(int code)
+{
+    for (const option_row& o : option_rows)
+        if (code_of(o) == code) return &o;
+    return nullptr;
+}
+
+std::vector<option> getopt_options()
+{
+    std::vector<option> list;
+    for (const option_row& o : option_rows)
+        list.push_back({o.name, o.argument ? required_argument : no_argument, nullptr, code_of(o)});
+    list.push_back({nullptr, 0, nullptr, 0});
+    return list;
+}
+
+// ":p:j:h": a missing argument is told apart (':'), then each short option.
+std::string getopt_short_options()
+{
+    std::string list = ":";
+    for (const option_row& o : option_rows) {
+        if (o.short_name == 0) continue;
+        list += o.short_name;
+        if (o.argument) list += ':';
+    }
+    return list;
+}
+
+// The lines of --help for the options: "  -p, --period=N" with the text from
+// the 25th column (two blanks after a longer name), its further lines from
+// the 27th.
+std::string options_help()
+{
+    constexpr std::size_t text_column = 24;
+    std::string out;
+    for (const option_row& o : option_rows) {
+        std::string line = o.short_name != 0 ? std::string("  -") + o.short_name + ", " : std::string("      ");
+        line += std::string("--") + o.name;
+        if (o.argument) line += std::string("=") + o.argument;
+        line += std::string(line.size() + 2 <= text_column ? text_column - line.size() : 2, ' ');
+        std::string text = o.help;
+        const std::size_t at = text.find("{}");
+        if (at != std::string::npos && o.shown_default) text.replace(at, 2, o.shown_default());
+        for (std::size_t from = 0;;) {
+            const std::size_t end = text.find('\n', from);
+            line += text.substr(from, end == std::string::npos ? std::string::npos : end - from) + "\n";
+            if (end == std::string::npos) break;
+            line += std::string(text_column + 2, ' ');
+            from = end + 1;
+        }
+        out += line;
+    }
+    return out;
+}
+
+// "--name=value" or "--name" -> "--name".
+std::string long_option_word(const char* word)
+{
+    const char* eq = std::strchr(word, '=');
+    return eq ? std::string(word, static_cast<std::size_t>(eq - word)) : std::string(word);
+}
+
+// The message for a long option word that getopt_long did not take.
+std::string unknown_long_option(const char* word)
+{
+    const std::string typed = long_option_word(word);
+    const std::string name = typed.substr(2);
+    std::string matches;
+    int count = 0;
+    for (const option_row& o : option_rows) {
+        if (std::strncmp(o.name, name.c_str(), name.size()) == 0) {
+            matches += (count++ ? ", --" : "--") + std::string(o.name);
+        }
+    }
+    if (count > 1) return "option '" + typed + "' is ambiguous (" + matches + ")";
+    return "unrecognized option '" + typed + "'";
+}
+
 }  // namespace
 
 bool is_decimal_word(const char* word)
@@ -224,71 +341,23 @@ bool read_find_command(int argc, char** argv, find_command& out, std::string& er
         return it == original.end() ? word : it->second;
     };
 
+    const std::vector<option> long_options = getopt_options();
+    const std::string short_options = getopt_short_options();
     optind = 0;  // a fresh scan (glibc), also when called again
     opterr = 0;  // the messages are ours
     for (;;) {
-        const int code = getopt_long(argc, args.data(), ":p:j:h", long_options, nullptr);
+        const int code = getopt_long(argc, args.data(), short_options.c_str(), long_options.data(), nullptr);
         if (code == -1) break;
         const char* word = optind > 0 ? args[optind - 1] : "";
-        switch (code) {
-        case 'p':
-            if (!read_count(own_text(optarg), "period", out.period, error)) return false;
-            break;
-        case opt_max_period:
-            if (!read_count(own_text(optarg), "max-period", out.max_period, error)) return false;
-            break;
-        case opt_candidate_limit:
-            if (!read_count(own_text(optarg), "candidate-limit", out.max_candidates, error)) return false;
-            break;
-        case opt_precision:
-            if (!read_whole(own_text(optarg), "precision", min_precision_bits, max_precision_bits, out.precision_bits,
-                            error))
-                return false;
-            break;
-        case opt_batch:
-            out.batch = true;
-            out.batch_path = own_text(optarg);
-            if (out.batch_path.empty()) {
-                error = "invalid argument '' for '--batch': a file name, or - for standard input, is needed";
-                return false;
-            }
-            break;
-        case 'j':
-            if (!read_whole(own_text(optarg), "jobs", 1, max_jobs, out.jobs, error)) return false;
-            break;
-        case opt_first_line:
-            if (!read_whole(own_text(optarg), "first-line", 1, INT64_MAX / 2, out.first_line, error)) return false;
-            break;
-        case opt_numbered: out.numbered = true; break;
-        case opt_radius: {
-            const char* r = own_text(optarg);
-            // A positive decimal number: the radius of the view.
-            bool nonzero = false;
-            for (const char* s = r; *s && *s != 'e' && *s != 'E'; ++s) nonzero = nonzero || (*s >= '1' && *s <= '9');
-            if (!is_decimal_word(r) || r[0] == '-' || !nonzero) {
-                error = std::string("invalid argument '") + r + "' for '--radius': a positive decimal number is needed";
-                return false;
-            }
-            out.radius_word = r;
-            break;
+        if (const option_row* o = option_with_code(code)) {
+            if (!o->take(o->argument ? own_text(optarg) : nullptr, o->name, out, error)) return false;
+            if (o->ends_reading) return true;
+            continue;
         }
-        case opt_ld: out.ld = true; break;
-        case opt_json: out.json = true; break;
-        case opt_plot:
-            if (!read_file_name(own_text(optarg), "plot", out.plot_path, error)) return false;
-            break;
-        case opt_view:
-            if (!read_file_name(own_text(optarg), "view", out.view_path, error)) return false;
-            break;
-        case opt_view_size:
-            if (!read_view_size(own_text(optarg), out.view_width, out.view_height, error)) return false;
-            out.view_size_given = true;
-            break;
-        case 'h': out.what = find_command::action::help; return true;
-        case opt_version: out.what = find_command::action::version; return true;
+        switch (code) {
         case ':': {
             // A missing argument: optopt is the option's code.
-            const option* o = option_with_code(optopt);
+            const option_row* o = option_with_code(optopt);
             if (std::strncmp(word, "--", 2) == 0 && o)
                 error = std::string("option '--") + o->name + "' requires an argument";
             else

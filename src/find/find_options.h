@@ -1,5 +1,8 @@
 // The command line of nucleus-find, read strictly: every word must be what
-// its place asks for, or the run is a usage error.
+// its place asks for, or the run is a usage error.  Each option is one row
+// of the table in find_options.cpp, from which getopt_long's list and the
+// lines of --help are made; the manual names the same options (a test
+// checks it).
 #ifndef FIND_FIND_OPTIONS_H
 #define FIND_FIND_OPTIONS_H
 

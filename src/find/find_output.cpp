@@ -106,7 +106,7 @@ std::string magnitude_text(const floatexp& x)
 
 int digits_for_size(double log10_size) { return digits_of_center(log10_size, deep_options{}.min_digits); }
 
-int resolved_digits(long bits) { return static_cast<int>(std::floor(static_cast<double>(bits - 10) * 0.30102999566398119521)); }
+int resolved_digits(long bits) { return static_cast<int>(std::floor(static_cast<double>(bits - 10) * log10_of_2)); }
 
 bool below_resolution(mpfr_srcptr x, long bits) { return mpfr_zero_p(x) || mpfr_get_exp(x) <= 8 - bits; }
 
@@ -236,9 +236,8 @@ std::string outcome_text(candidate_outcome outcome, std::int32_t newton_steps)
 std::string none_found_reason(const std::vector<candidate_record>& candidates, search_end end,
                               std::int32_t last_step, std::int32_t newton_steps)
 {
-    const std::string none = "no component found: ";
     if (end == search_end::single_period && candidates.size() == 1) {
-        return none + "period " + std::to_string(candidates[0].period) + ": " +
+        return "period " + std::to_string(candidates[0].period) + ": " +
                outcome_text(candidates[0].outcome, newton_steps);
     }
     std::string walked;
@@ -253,10 +252,10 @@ std::string none_found_reason(const std::vector<candidate_record>& candidates, s
         break;
     default: walked = "the orbit of 0 was searched for " + std::to_string(last_step) + " steps"; break;
     }
-    if (candidates.empty()) return none + walked + ", before any candidate period";
+    if (candidates.empty()) return walked + ", before any candidate period";
     std::string tried;
     for (const auto& r : candidates) tried += (tried.empty() ? "" : ", ") + std::to_string(r.period);
-    return none + "no candidate converged (periods " + tried + "); " + walked;
+    return "no candidate converged (periods " + tried + "); " + walked;
 }
 
 std::string end_text(const run_end& e, bool json)

@@ -28,6 +28,7 @@
 
 #include <mpfr.h>
 
+#include "decimal_digits.h"
 #include "deep_search.h"
 #include "edition.h"
 #include "floatexp.h"
@@ -130,7 +131,7 @@ component_row row_of(const deep_component<T>& d)
     // As many digits as the size calls for, and no more than the working
     // precision resolves (a precision forced below the default).
     const int digits =
-        std::min(digits_for_size(0.30102999566398119521 * log2_magnitude(size)), resolved_digits(d.bits));
+        std::min(digits_for_size(log10_of_2 * log2_magnitude(size)), resolved_digits(d.bits));
     const auto text = [&](mpfr_srcptr x, const std::string& kit_text) {
         if (d.kit && digits == 37 && !below_resolution(x, d.bits)) return without_negative_zero(kit_text);
         return fixed_center_text(x, digits, d.bits);
@@ -156,21 +157,13 @@ component_row row_of(const deep_component<T>& d)
     return row;
 }
 
-template <class E>
-std::vector<component_row> rows_of(const search_result<E>& result)
-{
-    std::vector<component_row> rows;
-    for (const auto& f : result.components) rows.push_back(row_of(f));
-    return rows;
-}
-
 // The table: a header line, then one aligned line per row.
 std::string table_text(const std::vector<component_row>& rows);
 // One JSON object per row, one per line.
 std::string json_text(const std::vector<component_row>& rows);
 
-// Why a search found nothing: the line for standard error (without the
-// program name).
+// Why a search found nothing: the words after "no component found: " on
+// standard error, and the JSON end's "none_found".
 std::string none_found_reason(const std::vector<candidate_record>& candidates, search_end end,
                               std::int32_t last_step, std::int32_t newton_steps);
 // How a run ended, for its last line (a closing line under the table, or a
@@ -190,7 +183,7 @@ struct run_end {
     bool exact_c = false;            // c was read exactly: more digits would not change it
     std::string radius;              // --radius as read, for a search by radius
     bool found = false;              // at least one component was listed
-    std::string none_reason;         // why none was, when none was
+    std::string none_reason;         // why none was, when none was (none_found_reason)
 };
 // The notes and the end: "note: ..." lines and an "end: ..." line, or
 // {"note": ...} and {"end": ...} objects.  A JSON end of a run that found

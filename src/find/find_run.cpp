@@ -9,13 +9,15 @@
 #include <utility>
 
 #include "bigreal.h"
+#include "decimal_digits.h"
 #include "decimal_scan.h"
 #include "deep_search.h"
+#include "find_run_low.h"
 #include "full_precision.h"
 #include "ld_edition.h"
 #include "mp_edition.h"
 
-namespace {
+namespace find_run_detail {
 
 // Significant digits of a decimal word: those of its mantissa from the
 // first nonzero one on (trailing zeros count: they were typed).
@@ -58,163 +60,11 @@ std::string read_text(long double x, const std::string& word)
     return out;
 }
 
-// An evaluator that hands each new component on as soon as it is found.
-template <class Evaluator, class Announce>
-class announcing {
-public:
-    using component = typename Evaluator::component;
+}  // namespace find_run_detail
 
-    announcing(Evaluator& inner, Announce announce) : inner_(inner), announce_(std::move(announce)) {}
+using namespace find_run_detail;
 
-    const std::vector<component>& components() const { return inner_.components(); }
-    template <class C>
-    walk_verdict walked(std::int32_t k, const C& z, bool partial)
-    {
-        return inner_.walked(k, z, partial);
-    }
-    template <class Progress>
-    void prepare(std::int32_t p, Progress&& progress)
-    {
-        inner_.prepare(p, progress);
-    }
-    template <class Progress>
-    bool evaluate(candidate_record& record, Progress&& progress)
-    {
-        const std::size_t before = inner_.components().size();
-        const bool inside = inner_.evaluate(record, progress);
-        if (inner_.components().size() > before) announce_(inner_.components().back());
-        return inside;
-    }
-
-private:
-    Evaluator& inner_;
-    Announce announce_;
-};
-
-template <class T>
-long double offset_part(const T& x)
-{
-    return as_long_double(x);
-}
-
-template <class Outcome>
-void take_walk(find_report& report, Outcome&& walked, const find_settings& settings, const find_location& where)
-{
-    report.candidates = std::move(walked.candidates);
-    report.partials = std::move(walked.partials);
-    report.end.end = walked.end;
-    report.end.last_step = walked.last_step;
-    report.end.period = where.period;
-    report.end.max_period = settings.max_period;
-    report.end.max_candidates = settings.max_candidates;
-}
-
-search_options options_of(const find_location& where, const find_settings& settings)
-{
-    search_options o;
-    o.period = where.period;
-    o.max_period = settings.max_period;
-    o.max_candidates = settings.max_candidates;
-    return o;
-}
-
-// The radius of a search by radius, in T, and as read; 0 when there is none.
-template <class T>
-T radius_of(const find_settings& settings, find_report& report)
-{
-    if (settings.radius_word.empty()) return T(0.0L);
-    mpfr_t r;
-    mpfr_init2(r, 64);
-    mpfr_set_str(r, settings.radius_word.c_str(), 10, MPFR_RNDU);
-    const T radius = low_from_mpfr<T>(r);
-    report.end.radius = read_text(r, settings.radius_word);
-    mpfr_clear(r);
-    return radius;
-}
-
-// The rows and places of components of the search at any depth, lowest
-// period first; by radius, only the component in the disc, with the notes
-// of those whose nuclei lay outside it.
-template <class T, class Evaluator>
-void take_components(find_report& report, const Evaluator& evaluator, const T& radius)
-{
-    std::vector<deep_component<T>> found = evaluator.components();
-    sort_by_period(found);
-    if (radius > T(0.0L)) {
-        std::vector<deep_component<T>> in_disc;
-        for (auto& d : found)
-            if (d.found.distance < radius) in_disc.push_back(std::move(d));
-        found = std::move(in_disc);
-        report.end.notes.insert(report.end.notes.end(), evaluator.notes().begin(), evaluator.notes().end());
-    }
-    for (const auto& d : found) {
-        report.rows.push_back(row_of(d));
-        found_place place;
-        place.period = d.found.period;
-        place.offset_re = offset_part(d.found.center.re);
-        place.offset_im = offset_part(d.found.center.im);
-        place.log2_size = static_cast<long double>(log2_magnitude(abs(d.found.size)));
-        place.contains_start = d.found.contains_start;
-        place.center = d.center;
-        place.bits = d.bits;
-        place.size_re = floatexp(d.found.size.re);
-        place.size_im = floatexp(d.found.size.im);
-        place.cardioid = d.found.cardioid;
-        place.domain_bounded = d.found.domain_bounded;
-        place.domain_radius = floatexp(d.found.domain_radius);
-        report.places.push_back(std::move(place));
-        const bool ends = radius > T(0.0L) || d.found.contains_start;
-        if (ends && report.end.end == search_end::inside) report.end.inside_period = d.found.period;
-    }
-}
-
-template <class T, class Found>
-find_report run_deep(const find_location& where, const find_settings& settings, long bits,
-                     search_listener* listener, const Found& found)
-{
-    // The walk runs in the full precision's arithmetic for those bits: the
-    // kit at its wider widths, where it is faster than GNU MPFR, so that
-    // the bits are rounded up to the width (as the deep solves round
-    // theirs); a forced precision is kept as it is.
-    const long walk_bits = settings.forced_bits > 0 ? bits : static_cast<long>(full_precision_bits(bits));
-    find_report report;
-    report.start_bits = walk_bits;
-    report.end.bits = walk_bits;
-    bigreal_precision at(walk_bits);
-    bigcomplex c;
-    const int rounded_re = mpfr_strtofr(c.re().raw(), where.real_word.c_str(), nullptr, 10, MPFR_RNDN);
-    const int rounded_im = mpfr_strtofr(c.im().raw(), where.imag_word.c_str(), nullptr, 10, MPFR_RNDN);
-    const bool exact = rounded_re == 0 && rounded_im == 0;
-    report.end.exact_c = exact;
-    report.end.c_re = read_text(c.re().get_mpfr(), where.real_word);
-    report.end.c_im = read_text(c.im().get_mpfr(), where.imag_word);
-    report.c = c;
-
-    deep_search_options options;
-    options.start_bits = walk_bits;
-    options.forced_bits = settings.forced_bits;
-    options.exact_start = exact;
-    deep_evaluator<T> evaluator(c, options);
-    const T radius = radius_of<T>(settings, report);
-    evaluator.set_radius(radius);
-    auto tell = [&](const deep_component<T>& d) {
-        if (found) found(row_of(d));
-    };
-    announcing<deep_evaluator<T>, decltype(tell)> announcer(evaluator, tell);
-    with_precision(walk_bits, [&](auto edition) {
-        using E = decltype(edition);
-        take_walk(report,
-                  component_search<E, decltype(announcer)>(full_value<E>(c), announcer, options_of(where, settings),
-                                                           listener)
-                      .run(),
-                  settings, where);
-    });
-    take_components(report, evaluator, radius);
-    if (report.rows.empty())
-        report.none_reason = none_found_reason(report.candidates, report.end.end, report.end.last_step,
-                                               low_edition<T>::newton_steps);
-    return report;
-}
+namespace {
 
 template <class Found>
 find_report run_kit(const find_location& where, const find_settings& settings, search_listener* listener,
@@ -228,7 +78,7 @@ find_report run_kit(const find_location& where, const find_settings& settings, s
                       mp_edition::word_to_real(where.imag_word.c_str()));
     report.end.c_re = read_text(c.re().get_mpfr(), where.real_word);
     report.end.c_im = read_text(c.im().get_mpfr(), where.imag_word);
-    report.c = deep_search_detail::big_of(c);
+    report.c = big_value(c);
 
     // Whether the kit holds c exactly as typed: the words read at its bits
     // without rounding.
@@ -256,7 +106,7 @@ find_report run_kit(const find_location& where, const find_settings& settings, s
               settings, where);
     take_components(report, evaluator, radius);
     if (report.rows.empty())
-        report.none_reason = none_found_reason(report.candidates, report.end.end, report.end.last_step,
+        report.end.none_reason = none_found_reason(report.candidates, report.end.end, report.end.last_step,
                                                mp_edition::newton_steps);
     return report;
 }
@@ -338,28 +188,21 @@ find_report run_ld(const find_location& where, const find_settings& settings, se
             continue;
         }
         report.rows.push_back(row_of(f));
-        found_place place;
-        place.period = f.period;
+        found_place place = place_of(f);
         place.offset_re = real(f.center) - real(c);
         place.offset_im = imag(f.center) - imag(c);
         place.log2_size = std::log2(abs(f.size));
-        place.contains_start = f.contains_start;
         place.center = big_of(f.center);
         place.bits = E::precision_bits;
-        place.size_re = floatexp(real(f.size));
-        place.size_im = floatexp(imag(f.size));
-        place.cardioid = f.cardioid;
-        place.domain_bounded = f.domain_bounded;
-        place.domain_radius = floatexp(f.domain_radius);
         report.places.push_back(std::move(place));
         if (f.contains_start && report.end.end == search_end::inside) report.end.inside_period = f.period;
     }
     if (!too_small.empty()) report.end.notes.push_back(too_small);
     if (report.rows.empty()) {
-        report.none_reason = !too_small.empty()
-                                 ? "no component found: " + too_small
-                                 : none_found_reason(report.candidates, report.end.end, report.end.last_step,
-                                                     E::newton_steps);
+        report.end.none_reason = !too_small.empty()
+                                     ? too_small
+                                     : none_found_reason(report.candidates, report.end.end, report.end.last_step,
+                                                         E::newton_steps);
     }
     return report;
 }
@@ -379,7 +222,7 @@ bool decimal_in_range(const std::string& word)
 long start_bits_of(const std::string& real_word, const std::string& imag_word)
 {
     const int digits = std::max(significant_digits(real_word), significant_digits(imag_word));
-    const long bits = static_cast<long>(std::ceil(digits * 3.3219280948873623478)) + 8;
+    const long bits = static_cast<long>(std::ceil(digits * log2_of_10)) + 8;
     return std::max<long>(mp_edition::precision_bits, bits);
 }
 
@@ -432,11 +275,5 @@ find_report run_find_location(const find_location& where, const find_settings& s
         }
     }
     report.end.found = !report.rows.empty();
-    if (!report.end.found) {
-        const std::string said = "no component found: ";
-        report.end.none_reason = report.none_reason.compare(0, said.size(), said) == 0
-                                     ? report.none_reason.substr(said.size())
-                                     : report.none_reason;
-    }
     return report;
 }

@@ -54,7 +54,6 @@ struct find_report {
     run_end end;
     long start_bits = 0;              // the precision the start point was read at
     bigcomplex c;                     // the start point as read, at start_bits
-    std::string none_reason;          // why nothing was found, when rows is empty
 };
 
 // The bits the digits of a start point carry: ceil(digits * log2(10)) for the

@@ -10,6 +10,7 @@
 
 #include "big_edition.h"
 #include "bigreal.h"
+#include "decimal_digits.h"
 #include "deep_solve.h"
 #include "perturbation.h"
 #include "view.h"
@@ -123,7 +124,7 @@ rgba_image render(const find_report& report, const found_place& f, bool mark_nuc
     if (frame != nullptr) {
         frame->period = mark_nuclei ? f.period : 0;
         frame->low_type = type_name;
-        frame->log10_width = 0.30102999566398119521 * (log2_magnitude(size_magnitude(f)) + 2);
+        frame->log10_width = log10_of_2 * (log2_magnitude(size_magnitude(f)) + 2);
         frame->max_iterations = scene.max_iterations;
     }
     return render_view(scene);

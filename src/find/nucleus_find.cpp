@@ -74,6 +74,19 @@ private:
     progress_line* progress_;
 };
 
+// What a run at a location needs of the command line, for a single run and
+// for each line of a batch alike.
+find_settings settings_of(const find_command& command)
+{
+    find_settings settings;
+    settings.ld = command.ld;
+    settings.max_period = command.max_period;
+    settings.max_candidates = command.max_candidates;
+    settings.forced_bits = command.precision_bits;
+    settings.radius_word = command.radius_word;
+    return settings;
+}
+
 int fail_io(const std::string& message)
 {
     std::fprintf(stderr, "%s: %s\n", program_name(), message.c_str());
@@ -112,12 +125,7 @@ int run(const find_command& command)
     where.real_word = command.real_word;
     where.imag_word = command.imag_word;
     where.period = command.period;
-    find_settings settings;
-    settings.ld = command.ld;
-    settings.max_period = command.max_period;
-    settings.max_candidates = command.max_candidates;
-    settings.forced_bits = command.precision_bits;
-    settings.radius_word = command.radius_word;
+    const find_settings settings = settings_of(command);
 
     // With --json each component is written, and flushed, as soon as it is
     // confirmed: a long run that is stopped keeps what it found.
@@ -148,7 +156,7 @@ int run(const find_command& command)
     if (!command.json && !report.rows.empty()) out += table_text(report.rows);
     out += end_text(report.end, command.json);
     if (report.rows.empty() && report.end.end != search_end::interrupted)
-        std::fprintf(stderr, "%s: %s\n", program_name(), report.none_reason.c_str());
+        std::fprintf(stderr, "%s: no component found: %s\n", program_name(), report.end.none_reason.c_str());
     write_out(out);
     // The view comes after the table, which it may take a while to draw.
     // After a search that a signal stopped it is drawn all the same, of
@@ -224,11 +232,7 @@ int run_batch_command(const find_command& command)
     }
 
     batch_settings settings;
-    settings.find.ld = command.ld;
-    settings.find.max_period = command.max_period;
-    settings.find.max_candidates = command.max_candidates;
-    settings.find.forced_bits = command.precision_bits;
-    settings.find.radius_word = command.radius_word;
+    settings.find = settings_of(command);
     settings.default_period = command.period;
     settings.jobs = command.jobs > 0 ? command.jobs : cores_available();
     settings.numbered = command.numbered;

@@ -115,14 +115,6 @@ template <class T>
 using low_evaluator =
     candidate_evaluator<low_edition<T>, perturbed_family<T>, low_newton_rule<T>, low_cycle_test<T>>;
 
-// The big value of a kit value, exactly.
-template <class C>
-bigcomplex big_of(const C& z)
-{
-    bigreal_precision at(mpfr_get_prec(z.re().get_mpfr()));
-    return bigcomplex(bigreal(z.re().get_mpfr()), bigreal(z.im().get_mpfr()));
-}
-
 // What candidates of c share: c in full precision, the orbit of c in T
 // (the reference of every perturbed orbit), and the evaluation along it.
 template <class T>
@@ -142,7 +134,6 @@ public:
     reference_orbit<T>& reference() { return reference_; }
     low_evaluator<T>& low() { return low_; }
     bool exhausted() const { return exhausted_; }
-    void clear_exhausted() { exhausted_ = false; }
 
     // Keeps step k of the walk, z_k in any full-precision edition made at
     // `bits`, and says what the step is to the search.  The error of the
@@ -323,7 +314,7 @@ public:
     using kit_complex = typename K::complex_type;
 
     kit_evaluator(const kit_complex& c, const deep_search_options& options)
-        : kit_(c, direct_family<K>{}), shared_(deep_search_detail::big_of(c), options)
+        : kit_(c, direct_family<K>{}), shared_(big_value(c), options)
     {
     }
 
@@ -354,7 +345,7 @@ public:
             const mpfr_prec_t wanted =
                 needed_bits(log2_magnitude(magnitude(out.found.size)), f.period);
             if (wanted <= K::precision_bits) {
-                out.center = deep_search_detail::big_of(f.center);
+                out.center = big_value(f.center);
                 out.bits = K::precision_bits;
                 out.kit = true;
                 out.kit_text_re = K::center_text(real(f.center));
@@ -411,7 +402,7 @@ private:
         out.period = f.period;
         out.candidate = f.candidate;
         out.newton_steps = f.newton_steps;
-        out.center = low_difference<T>(deep_search_detail::big_of(f.center), shared_.c());
+        out.center = low_difference<T>(big_value(f.center), shared_.c());
         out.size = to_low<T>(f.size);
         out.cardioid = f.cardioid;
         out.domain_bounded = f.domain_bounded;

@@ -72,6 +72,7 @@
 #include "big_edition.h"
 #include "bigreal.h"
 #include "component.h"
+#include "decimal_digits.h"
 #include "full_precision.h"
 #include "perturbation.h"
 #include "solver.h"
@@ -361,7 +362,7 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
         // reference was the previous estimate (or the start).
         const double step_log2 = log2_magnitude(magnitude(delta));
         const double last_digit_log2 =
-            -3.32192809488736234787 * digits_of_center(0.30102999566398119521 * log2_size, options.min_digits) - 2;
+            -log2_of_10 * digits_of_center(log10_of_2 * log2_size, options.min_digits) - 2;
         const bool small = step_log2 < log2_size - options.margin_bits &&
                            step_log2 - (low_traits<T>::digits - 6) < last_digit_log2;
         if (small && (bits >= out.bits_wanted || options.fixed_bits)) {

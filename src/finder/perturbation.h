@@ -35,46 +35,11 @@
 #include "edition.h"
 #include "floatexp.h"
 #include "low_mpfr.h"
+#include "low_traits.h"
 #include "lowcomplex.h"
 #include "orbit.h"
 #include "solver.h"
 #include "thresholds.h"
-
-// What the stages need of a low type beyond its arithmetic.
-template <class T>
-struct low_traits;
-
-// huge() bounds the squared magnitudes of the guards: beyond what the orbits
-// and derivatives of the components a type serves reach (|dz/dc|^2 is
-// about 1/size), and small enough that one more step of a run-away orbit
-// (its magnitude squared, its norm squared again) stays in range, so that
-// the guard trips before anything overflows.
-template <>
-struct low_traits<long double> {
-    static constexpr int digits = LDBL_MANT_DIG;
-    static long double huge() { return 0x1p8000L; }
-};
-
-template <>
-struct low_traits<double> {
-    static constexpr int digits = DBL_MANT_DIG;
-    static double huge() { return 0x1p500; }
-};
-
-template <>
-struct low_traits<floatexp> {
-    static constexpr int digits = 53;
-    static floatexp huge() { return ldexp(floatexp(1.0L), std::int64_t{1} << 40); }
-};
-
-inline long double as_long_double(long double x) { return x; }
-inline long double as_long_double(double x) { return x; }
-inline long double as_long_double(const floatexp& x) { return x.to_long_double(); }
-
-// x * 2^k, exactly (while in range).
-inline long double scaled(long double x, int k) { return std::ldexp(x, k); }
-inline double scaled(double x, int k) { return std::ldexp(x, k); }
-inline floatexp scaled(const floatexp& x, int k) { return ldexp(x, k); }
 
 template <class T>
 T real(const lowcomplex<T>& z)
@@ -113,7 +78,7 @@ struct low_edition {
     static bool norm_less(const complex_type& z, const real_type& b) { return norm(z) < b; }
 
     static long double to_long_double(const real_type& x) { return as_long_double(x); }
-    static real_type epsilon() { return scaled(real_type(1.0L), -low_traits<T>::digits); }
+    static real_type epsilon() { return unit_roundoff<T>(); }
 
     // double and long double report overflow and invalid operations by
     // their flags (the thread's own); floatexp has neither.

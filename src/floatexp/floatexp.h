@@ -56,7 +56,6 @@ public:
     // Zero has exponent 0; ask is_zero() first.
     std::int64_t exponent() const noexcept { return e_; }
     bool is_zero() const noexcept { return m_ == 0.0; }
-    bool is_negative() const noexcept { return m_ < 0.0; }
 
     // The nearest long double: 0 below its range, the largest finite value
     // of the sign above it.

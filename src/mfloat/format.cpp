@@ -5,6 +5,7 @@
 #include <ostream>
 #include <vector>
 
+#include "decimal_digits.h"
 #include "mfloat_internal.h"
 #include "powers_of_ten.h"
 #include "test_hooks.h"
@@ -165,7 +166,7 @@ long decimal_exponent(mpfr_srcptr a, mpfr_ptr y, long fixed_from, long fixed_to)
     // is built.
     long E = 0;
     const double m = mpfr_get_d_2exp(&E, a, rnd);
-    const double l = std::log10(m) + static_cast<double>(E) * mfloat_detail::log10_of_2;
+    const double l = std::log10(m) + static_cast<double>(E) * log10_of_2;
     long e = static_cast<long>(std::ceil(l)) - 1;
     for (;;) {
         side below = side::undecided;

@@ -5,12 +5,13 @@
 // the kit's interface.
 //
 // The kernel knows no range and no storage: its exponents are unbounded and
-// its numbers live on the stack.  The kit's operators (operators.cpp) load
+// its numbers live on the stack.  The kit's operators (operators.h) load
 // their operands from the MPFR storage of the values, run the kernel and
 // store the result by the range rule.
 //
 // The width is two parameters, the limb count and the precision; the kit's
-// 176-bit numbers are limb_kernel<3, 176>, its one instance.  The precision
+// numbers of n limbs are limb_kernel<n, 64 n - 16> (176 bits for the 3 of
+// mpreal, up to 1008 for 16; kit_widths in mfloat.h).  The precision
 // must leave a few bits of the lowest limb free (the guard bits of a sum
 // and the rounding bit of a product lie there), which 64 n - 16 bits of n
 // limbs do for any n.

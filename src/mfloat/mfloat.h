@@ -23,7 +23,7 @@
 // significand in limbs inside the value.  The hot operations (sum,
 // difference, product, square, doubling, negation, comparisons, norm and the
 // complex operations made of them) work on those limbs directly
-// (operators.cpp over the limb kernel, kernel.h); division, multiples other
+// (operators.h over the limb kernel, kernel.h); division, multiples other
 // than 2, magnitude (mpfr_ops.cpp), text conversion (text.cpp) and the
 // number format (format.cpp) call MPFR on the same storage.  Both give the
 // same bits: MPFR is the reference the limb code is tested and fuzzed
@@ -104,7 +104,7 @@ inline void keep_in_range(mpfr_ptr x)
 
 constexpr mpfr_rnd_t rnd = MPFR_RNDN;
 
-// The operators on the limbs (operators.cpp) read and write the parts of a
+// The operators on the limbs (operators.h) read and write the parts of a
 // value.
 struct access;
 
@@ -477,7 +477,8 @@ template <int N>
 kit_real<N> abs(const kit_complex<N>& z) noexcept;
 
 // Every width is compiled once, in the kit's library: the definitions of
-// these templates are in operators.cpp and mpfr_ops.cpp, which instantiate
-// them for each width of kit_widths.
+// these templates are in operators.h, instantiated by one unit per width
+// (operators_<bits>.cpp), and mpfr_ops.cpp, which instantiates them for
+// each width of kit_widths.
 
 #endif

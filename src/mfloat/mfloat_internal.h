@@ -28,9 +28,6 @@ constexpr std::size_t limbs_for(mpfr_prec_t bits)
 // precision, are always zero.
 constexpr long storage_bits = static_cast<long>(limb_count) * limb_bits;
 
-// log10(2), for estimates of decimal exponents from binary ones.
-constexpr double log10_of_2 = 0.30102999566398119521;
-
 // An MPFR number with its significand on the stack, for working values
 // wider than mpreal or local to one function.
 template <std::size_t limbs, mpfr_prec_t prec>

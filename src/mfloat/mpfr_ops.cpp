@@ -2,7 +2,7 @@
 // storage: conversion from an MPFR value, quotients, multiples other than
 // the doubling, the magnitude, and the range rule for the values MPFR
 // writes.  They are rare next to the orbit steps of the limb kernel
-// (operators.cpp); each is rounded as MPFR rounds, at the width's
+// (operators.h); each is rounded as MPFR rounds, at the width's
 // precision, and then brought into the range.
 #include "mfloat_internal.h"
 

@@ -41,28 +41,10 @@
 #include <thread>
 #include <utility>
 
+#include "low_traits.h"
 #include "paint.h"
 
 namespace {
-
-inline double low_to_double(double x) { return x; }
-inline double low_to_double(long double x) { return static_cast<double>(x); }
-inline double low_to_double(const floatexp& x) { return x.to_double(); }
-
-inline bool low_finite(double x) { return std::isfinite(x); }
-inline bool low_finite(long double x) { return std::isfinite(x); }
-inline bool low_finite(const floatexp&) { return true; }
-
-// Half a unit in the last place of 1: the relative rounding error of one
-// operation.
-template <class T>
-T unit_roundoff();
-template <>
-double unit_roundoff<double>() { return 0x1p-53; }
-template <>
-long double unit_roundoff<long double>() { return 0x1p-64L; }
-template <>
-floatexp unit_roundoff<floatexp>() { return floatexp(0x1p-53); }
 
 template <class T>
 bool finite(const lowcomplex<T>& z)

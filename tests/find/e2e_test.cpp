@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,6 +127,53 @@ TEST(FindUsage, HelpAndVersion)
     // it is never seen.
     expect_run(run_find({"1", "-h", "abc"}), 0, help.out, "");
     expect_run(run_find({"--version", "--foo"}), 0, "nucleus-find (nucleus) " NUCLEUS_VERSION "\n", "");
+}
+
+// The options that lines name, a line an option: its short and long names,
+// as "-p --period" or "--max-period".
+std::set<std::string> options_named(const std::vector<std::string>& headings)
+{
+    const std::regex name("(^|[^-a-z])(--?[a-z][-a-z]*)");
+    std::set<std::string> options;
+    for (const std::string& line : headings) {
+        std::string names;
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), name); it != std::sregex_iterator(); ++it)
+            names += (names.empty() ? "" : " ") + (*it)[2].str();
+        if (!names.empty()) options.insert(names);
+    }
+    return options;
+}
+
+TEST(FindUsage, HelpAndManPageNameTheSameOptions)
+{
+    // --help: the lines that begin with an option.
+    const auto help = run_find({"--help"});
+    std::vector<std::string> help_lines;
+    std::istringstream help_text(help.out);
+    for (std::string line; std::getline(help_text, line);) {
+        const std::size_t start = line.find_first_not_of(' ');
+        if (start <= 6 && line[start] == '-') help_lines.push_back(line.substr(start, line.find("  ", start) - start));
+    }
+    // The manual: the tag of each .TP paragraph of OPTIONS, its escapes
+    // ("\-", "\fR") and its argument names taken out.
+    std::ifstream man(NUCLEUS_FIND_MAN_PAGE);
+    ASSERT_TRUE(man) << NUCLEUS_FIND_MAN_PAGE;
+    std::vector<std::string> man_tags;
+    bool in_options = false, tag_next = false;
+    for (std::string line; std::getline(man, line);) {
+        if (line.rfind(".SH", 0) == 0) in_options = line == ".SH OPTIONS";
+        if (!in_options) continue;
+        if (tag_next) {
+            line = std::regex_replace(line, std::regex(R"(\\f[BIRP])"), " ");
+            line = std::regex_replace(line, std::regex(R"(\\-)"), "-");
+            line = std::regex_replace(line, std::regex(R"(=\s*\S+)"), " ");
+            man_tags.push_back(line);
+        }
+        tag_next = line == ".TP";
+    }
+    const std::set<std::string> in_help = options_named(help_lines);
+    EXPECT_GE(in_help.size(), 10u);
+    EXPECT_EQ(in_help, options_named(man_tags));
 }
 
 // ---------------------------------------------------------------------------

@@ -143,9 +143,14 @@ void run_row(const deep_row& row)
     ASSERT_LE(n.log10_size, row.log10_size_high);
     const deep_nucleus reference = row.reference != nullptr ? find_deep_nucleus(*row.reference) : n;
     const std::string t = row.type;
-    if (t == "double") check_deep<double>(row, n, reference);
-    if (t == "long double") check_deep<long double>(row, n, reference);
-    if (t == "floatexp") check_deep<floatexp>(row, n, reference);
+    if (t == "double")
+        check_deep<double>(row, n, reference);
+    else if (t == "long double")
+        check_deep<long double>(row, n, reference);
+    else if (t == "floatexp")
+        check_deep<floatexp>(row, n, reference);
+    else
+        FAIL() << "no low type \"" << t << "\": a row names double, long double or floatexp";
 }
 
 class ViewDeep : public ::testing::TestWithParam<deep_row> {};

@@ -8,8 +8,14 @@
 // arithmetic itself.  Each real operation is rounded once, and the range
 // rule applies only to the values handed back, as MPFR does with the kit's
 // clamp after it.  Quotients, square roots, other multiples and the range
-// rule on MPFR values are in mpfr_ops.cpp.  Each width is instantiated at
-// the end of this file.
+// rule on MPFR values are in mpfr_ops.cpp.
+//
+// Only the units operators_<bits>.cpp include this file, each instantiating
+// one width with MFLOAT_INSTANTIATE: the widths compile side by side rather
+// than one after another in a single unit, on which a clean build waited.
+#ifndef MFLOAT_OPERATORS_H
+#define MFLOAT_OPERATORS_H
+
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -336,7 +342,7 @@ kit_real<N> norm(const kit_complex<N>& z) noexcept
     return r;
 }
 
-// Every width, compiled here once.
+// The operators of width N, compiled once, in the unit of that width.
 #define MFLOAT_INSTANTIATE(N)                                                                        \
     template kit_real<N>::kit_real(long double) noexcept;                                            \
     template kit_real<N>& kit_real<N>::operator+=(const kit_real<N>&) noexcept;                      \
@@ -353,5 +359,5 @@ kit_real<N> norm(const kit_complex<N>& z) noexcept
     template kit_complex<N> operator*(const kit_complex<N>&, const kit_complex<N>&) noexcept;        \
     template kit_complex<N> operator*(int, const kit_complex<N>&) noexcept;                          \
     template kit_real<N> norm(const kit_complex<N>&) noexcept;
-MFLOAT_FOR_EACH_WIDTH(MFLOAT_INSTANTIATE)
-#undef MFLOAT_INSTANTIATE
+
+#endif
