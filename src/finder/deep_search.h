@@ -186,7 +186,8 @@ public:
         // An orbit beyond 2 by more than its error has escaped, however
         // large the error (from |c| of 10^25 the rounding of step 1 alone is
         // far above a sixteenth): the walk ends there as escaped.
-        const bool escaped = size > T(2.0L) + walk_error_;
+        // (A little beyond 2, for the rounding of |z| in T.)
+        const bool escaped = size > T(2.0L + 0x1p-40L) + walk_error_;
         const bool known = escaped || (walk_error_ < T(0.0625L) &&
                                        (!candidate || walk_error_ < size || walk_error_ < scaled(unit, 16)));
         if (!known) return walk_verdict::stop;
