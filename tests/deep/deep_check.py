@@ -19,12 +19,13 @@ For each row selected, by name or by label:
       and no other nucleus lies that near): the last object says "in_disc"
       with "disc_period" P, and the component listed has the digits;
 
-  nucleus-find --json -p Q RE IM     (a julia start point inside, for the
-                                      period Q of each shallower level)
+  nucleus-find --json -p Q RE IM     (a julia or real start point inside,
+                                      for the period Q of each shallower level)
       the nucleus of that level (its row's center), from a start point far
-      from it (10^15 to 10^280 of its sizes: each level lies in an embedded
-      Julia set around the one before), with its row's digits and bits,
-      and not holding the start point;
+      from it (10^15 to 10^150 of its sizes: each julia level lies in an
+      embedded Julia set around the one before, the real islands ever
+      nearer -2), with its row's digits and bits, and not holding the
+      start point;
 
   nucleus-find --json RE IM          (the search; --max-period=P beyond 10000000)
       a start point inside: exactly one component listed contains it, of
@@ -85,12 +86,14 @@ class Checker:
         self.rows = list(rows)
 
     def levels_on_the_way(self, row):
-        """The rows of the shallower levels of a julia start point inside
-        (their nuclei lie on the way to it), by period."""
-        if row["family"] != "julia" or row["inside"] != "yes":
+        """The rows of the shallower levels of a julia or real start point
+        inside (their nuclei lie on the way to it: each julia level in an
+        embedded Julia set around the one before, each real island nearer
+        -2 than the one of a lower period), by period."""
+        if row["family"] not in ("julia", "real") or row["inside"] != "yes":
             return {}
         return {r["period"]: r for r in self.rows
-                if r["family"] == "julia" and r["inside"] == "yes" and r["period"] < row["period"]}
+                if r["family"] == row["family"] and r["inside"] == "yes" and r["period"] < row["period"]}
 
     def fail(self, row, what):
         self.failures.append("%s: %s" % (row["name"], what))
