@@ -159,6 +159,12 @@ constexpr option_row option_rows[] = {
          out.radius_word = word;
          return true;
      }},
+    {"disc-limit", 0, "N", "with --radius: walk the balls of at most N discs\n(default {})",
+     [] { return std::to_string(default_max_discs); },
+     [](const char* word, const char* name, find_command& out, std::string& error) {
+         out.disc_limit_given = true;
+         return read_count(word, name, out.max_discs, error);
+     }},
     {"ld", 0, nullptr, "compute in 80-bit extended reals (default: 176 bits\nand more, as the depth needs)", nullptr,
      [](const char*, const char*, find_command& out, std::string&) {
          out.ld = true;
@@ -379,6 +385,10 @@ bool read_find_command(int argc, char** argv, find_command& out, std::string& er
     if (!out.radius_word.empty() && (out.period > 0 || out.ld)) {
         error = std::string("--radius cannot be used with ") + (out.ld ? "--ld" : "--period") +
                 ": it finds the lowest period in the disc itself, in the multi-precision arithmetic";
+        return false;
+    }
+    if (out.disc_limit_given && out.radius_word.empty()) {
+        error = "--disc-limit is for --radius";
         return false;
     }
     if (out.ld && out.precision_bits > 0) {

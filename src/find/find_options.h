@@ -31,6 +31,8 @@ struct find_command {
     int max_candidates = default_max_candidates;  // --candidate-limit=N
     long precision_bits = 0;         // --precision=BITS; 0: chosen from the start point
     std::string radius_word;         // --radius=R: the lowest period within R of c
+    int max_discs = default_max_discs;  // --disc-limit=N: the balls walked by radius
+    bool disc_limit_given = false;
     std::string plot_path;           // --plot=FILE; empty: no picture
     std::string view_path;           // --view=FILE.png; empty: no view
     int view_width = default_view_width;    // --view-size=WxH

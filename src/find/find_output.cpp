@@ -270,7 +270,18 @@ std::string end_text(const run_end& e, bool json)
         break;
     case search_end::escaped:
         kind = "escaped";
-        what = "the orbit of 0 escaped at step " + step + ": c lies outside the set";
+        what = e.radius.empty() ? "the orbit of 0 escaped at step " + step + ": c lies outside the set"
+                                : "the ball of every part of the disc escaped: no nucleus lies within " + e.radius +
+                                      " of c";
+        break;
+    case search_end::work_limit:
+        kind = "work_limit";
+        what = (e.disc_finest ? std::string("a part of the disc reached 2^-40 of its radius")
+                              : "the limit of " + std::to_string(e.max_discs) + (e.max_discs == 1 ? " disc" : " discs") +
+                                    " (--disc-limit) came first") +
+               ": the lowest period of a nucleus within " + e.radius +
+               " of c is at least " + std::to_string(e.disc_lower) +
+               (e.found ? " and at most " + std::to_string(e.inside_period) : std::string());
         break;
     case search_end::step_limit:
         kind = "step_limit";
@@ -317,7 +328,7 @@ std::string end_text(const run_end& e, bool json)
     if (e.end == search_end::inside && !e.radius.empty()) {
         kind = "in_disc";
         what = "the lowest period of a nucleus within " + e.radius + " of c is " + std::to_string(e.inside_period) +
-               ", found at step " + step;
+               ", proven over " + std::to_string(e.discs) + (e.discs == 1 ? " disc" : " discs");
     }
     if (json) {
         std::string out = note + "{";
@@ -328,9 +339,14 @@ std::string end_text(const run_end& e, bool json)
         }
         if (e.end == search_end::inside)
             out += (e.radius.empty() ? ", \"inside_period\": " : ", \"disc_period\": ") + std::to_string(e.inside_period);
+        if (e.end == search_end::work_limit) {
+            out += ", \"disc_period_at_least\": " + std::to_string(e.disc_lower);
+            if (e.found) out += ", \"disc_period_at_most\": " + std::to_string(e.inside_period);
+        }
         if (!e.radius.empty()) {
             out += ", ";
             append_json_string(out, "radius", e.radius);
+            out += ", \"discs\": " + std::to_string(e.discs);
         }
         if (!stalled.empty()) out += ", \"precision_stalled\": [" + stalled + "]";
         out += ", \"last_step\": " + step + ", ";

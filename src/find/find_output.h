@@ -182,6 +182,10 @@ struct run_end {
     std::vector<std::int32_t> stalled;  // candidates stalled at a forced precision, with a note each
     bool exact_c = false;            // c was read exactly: more digits would not change it
     std::string radius;              // --radius as read, for a search by radius
+    int discs = 0;                   // by radius: the balls of discs walked
+    int max_discs = 0;               //   their limit (--disc-limit)
+    std::int32_t disc_lower = 0;     //   work_limit: no nucleus in the disc has a lower period
+    bool disc_finest = false;        //   work_limit: a part of the disc could not be split further
     bool found = false;              // at least one component was listed
     std::string none_reason;         // why none was, when none was (none_found_reason)
 };

@@ -12,6 +12,7 @@
 #include "decimal_digits.h"
 #include "decimal_scan.h"
 #include "deep_search.h"
+#include "find_disc.h"
 #include "find_run_low.h"
 #include "full_precision.h"
 #include "ld_edition.h"
@@ -94,8 +95,6 @@ find_report run_kit(const find_location& where, const find_settings& settings, s
     }
     report.end.exact_c = options.exact_start;
     kit_evaluator<mp_edition, T> evaluator(c, options);
-    const T radius = radius_of<T>(settings, report);
-    evaluator.set_radius(radius);
     auto tell = [&](const deep_component<T>& d) {
         if (found) found(row_of(d));
     };
@@ -104,7 +103,7 @@ find_report run_kit(const find_location& where, const find_settings& settings, s
               component_search<mp_edition, decltype(announcer)>(c, announcer, options_of(where, settings), listener)
                   .run(),
               settings, where);
-    take_components(report, evaluator, radius);
+    take_components<T>(report, evaluator);
     if (report.rows.empty())
         report.end.none_reason = none_found_reason(report.candidates, report.end.end, report.end.last_step,
                                                mp_edition::newton_steps);
@@ -242,6 +241,7 @@ find_report run_at_precision(const find_location& where, const find_settings& se
         mpfr_clear(r);
         bits = std::max(bits, below + 72);
     }
+    if (!settings.radius_word.empty()) return run_disc(where, settings, bits, listener, found);
     if (settings.forced_bits == 0 && bits <= mp_edition::precision_bits)
         return run_kit(where, settings, listener, found);
     // double carries the offsets and derivatives of components down to about

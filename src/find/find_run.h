@@ -28,6 +28,7 @@ struct find_settings {
     int max_candidates = default_max_candidates;
     long forced_bits = 0;         // --precision: positive forces the working precision
     std::string radius_word;      // --radius: the lowest period of a nucleus within it, when given
+    int max_discs = default_max_discs;  // the balls a search by radius walks, at most
 };
 
 // A component of the pictures: where it lies against the start point, and

@@ -88,20 +88,6 @@ inline search_options options_of(const find_location& where, const find_settings
     return o;
 }
 
-// The radius of a search by radius, in T, and as read; 0 when there is none.
-template <class T>
-T radius_of(const find_settings& settings, find_report& report)
-{
-    if (settings.radius_word.empty()) return T(0.0L);
-    mpfr_t r;
-    mpfr_init2(r, 64);
-    mpfr_set_str(r, settings.radius_word.c_str(), 10, MPFR_RNDU);
-    const T radius = low_from_mpfr<T>(r);
-    report.end.radius = read_text(r, settings.radius_word);
-    mpfr_clear(r);
-    return radius;
-}
-
 // The parts of a component's place that the found components of every
 // arithmetic carry alike; the offsets, size, center and bits are each
 // run's own.
@@ -119,32 +105,31 @@ found_place place_of(const Found& f)
     return place;
 }
 
+// The place of a component at any depth (of the search, or of the search
+// by radius, find_disc.cpp).
+template <class T>
+found_place deep_place(const deep_component<T>& d)
+{
+    found_place place = place_of(d.found);
+    place.offset_re = offset_part(d.found.center.re);
+    place.offset_im = offset_part(d.found.center.im);
+    place.log2_size = static_cast<long double>(log2_magnitude(abs(d.found.size)));
+    place.center = d.center;
+    place.bits = d.bits;
+    return place;
+}
+
 // The rows and places of components of the search at any depth, lowest
-// period first; by radius, only the component in the disc, with the notes
-// of those whose nuclei lay outside it.
+// period first.
 template <class T, class Evaluator>
-void take_components(find_report& report, const Evaluator& evaluator, const T& radius)
+void take_components(find_report& report, const Evaluator& evaluator)
 {
     std::vector<deep_component<T>> found = evaluator.components();
     sort_by_period(found);
-    if (radius > T(0.0L)) {
-        std::vector<deep_component<T>> in_disc;
-        for (auto& d : found)
-            if (d.found.distance < radius) in_disc.push_back(std::move(d));
-        found = std::move(in_disc);
-        report.end.notes.insert(report.end.notes.end(), evaluator.notes().begin(), evaluator.notes().end());
-    }
     for (const auto& d : found) {
         report.rows.push_back(row_of(d));
-        found_place place = place_of(d.found);
-        place.offset_re = offset_part(d.found.center.re);
-        place.offset_im = offset_part(d.found.center.im);
-        place.log2_size = static_cast<long double>(log2_magnitude(abs(d.found.size)));
-        place.center = d.center;
-        place.bits = d.bits;
-        report.places.push_back(std::move(place));
-        const bool ends = radius > T(0.0L) || d.found.contains_start;
-        if (ends && report.end.end == search_end::inside) report.end.inside_period = d.found.period;
+        report.places.push_back(deep_place(d));
+        if (d.found.contains_start && report.end.end == search_end::inside) report.end.inside_period = d.found.period;
     }
 }
 
@@ -175,8 +160,6 @@ find_report run_deep(const find_location& where, const find_settings& settings, 
     options.forced_bits = settings.forced_bits;
     options.exact_start = exact;
     deep_evaluator<T> evaluator(c, options);
-    const T radius = radius_of<T>(settings, report);
-    evaluator.set_radius(radius);
     auto tell = [&](const deep_component<T>& d) {
         if (found) found(row_of(d));
     };
@@ -189,7 +172,7 @@ find_report run_deep(const find_location& where, const find_settings& settings, 
                       .run(),
                   settings, where);
     });
-    take_components(report, evaluator, radius);
+    take_components<T>(report, evaluator);
     if (report.rows.empty())
         report.end.none_reason = none_found_reason(report.candidates, report.end.end, report.end.last_step,
                                                low_edition<T>::newton_steps);

@@ -84,6 +84,7 @@ find_settings settings_of(const find_command& command)
     settings.max_candidates = command.max_candidates;
     settings.forced_bits = command.precision_bits;
     settings.radius_word = command.radius_word;
+    settings.max_discs = command.max_discs;
     return settings;
 }
 

@@ -142,13 +142,8 @@ public:
     // them.  Where it reaches a sixteenth absolutely, or a candidate comes
     // nearer to 0 than the bound (the walk then says nothing of how near the
     // orbit comes) while the bound is above the rounding of a few steps, the
-    // orbit walked is no longer the one of c, and the walk stops.
-    //
-    // The candidates are the partials; with a radius R they are the steps
-    // at which the ball that holds z_k of every c' within R of c holds 0
-    // (the ball method: its radius r_1 = R, r_{k+1} = (2|z_k| + r_k) r_k +
-    // R, a little more for the roundings), the periods a nucleus in the
-    // disc may have, lowest first.
+    // orbit walked is no longer the one of c, and the walk stops.  The
+    // candidates are the partials (a search by radius is disc_search.h's).
     template <class C>
     walk_verdict walked(std::int32_t k, const C& z, bool partial, long bits)
     {
@@ -176,12 +171,7 @@ public:
             walk_error_ = k == 1 ? unit * c_size_ * T(2.0L)
                                  : T(2.0L) * last_size_ * walk_error_ + unit * (size * size + c_size_) * T(2.0L);
         }
-        bool candidate = partial;
-        if (radius_ > T(0.0L)) {
-            ball_ = k == 1 ? radius_ : (T(2.0L) * last_size_ + ball_) * ball_ + radius_;
-            ball_ = ball_ * T(1.0L + 0x1p-40L);
-            candidate = !(size > ball_);
-        }
+        const bool candidate = partial;
         last_size_ = size;
         // An orbit beyond 2 by more than its error has escaped, however
         // large the error (from |c| of 10^25 the rounding of step 1 alone is
@@ -193,21 +183,6 @@ public:
         if (!known) return walk_verdict::stop;
         return candidate ? walk_verdict::candidate : walk_verdict::go_on;
     }
-
-    // Candidates from the ball of radius R around c (0: the partials), and
-    // a search that ends at the first component found whose center lies
-    // within R of c.
-    void set_radius(const T& r) { radius_ = r; }
-    bool by_radius() const { return radius_ > T(0.0L); }
-    // After a new component at `distance` from c: whether it ends a search
-    // by radius (its center lies in the disc), with a note if not.
-    bool in_disc(std::int32_t period, const T& distance)
-    {
-        if (distance < radius_) return true;
-        notes_.push_back("period " + std::to_string(period) + ": the nucleus found lies outside the disc");
-        return false;
-    }
-    const std::vector<std::string>& notes() const { return notes_; }
 
     // Makes the reference reach step p (a given period without a walk, or
     // a candidate beyond the walk's cap), at the start point's bits rounded
@@ -298,8 +273,6 @@ private:
     T walk_error_{0.0L}, last_size_{0.0L}, c_size_{0.0L};
     bool exact_ = true;          // every step so far made exactly (from an exact c)
     bit_span c_span_, z_span_;  // of c's parts, and of the last step's z
-    T radius_{0.0L}, ball_{0.0L};
-    std::vector<std::string> notes_;
     low_evaluator<T> low_;
 };
 
@@ -326,8 +299,6 @@ public:
     {
         return shared_.walked(k, z, partial, K::precision_bits);
     }
-    void set_radius(const T& r) { shared_.set_radius(r); }
-    const std::vector<std::string>& notes() const { return shared_.notes(); }
     // The kit's solve of a given period starts from c itself; the orbit of c
     // is only made if the deep solve is needed.
     template <class Progress>
@@ -385,14 +356,11 @@ public:
     }
 
 private:
-    // A new component; whether the search ends with it: c lies inside, or,
-    // by radius, its center lies in the disc.
+    // A new component; whether the search ends with it: c lies inside.
     bool accept(component out, bool inside)
     {
-        const std::int32_t q = out.found.period;
-        const T distance = out.found.distance;
         components_.push_back(std::move(out));
-        return shared_.by_radius() ? shared_.in_disc(q, distance) : inside;
+        return inside;
     }
 
     // A component of the kit in the low type, its center as the offset
@@ -440,8 +408,6 @@ public:
         return shared_.walked(k, z, partial, shared_.options().forced_bits > 0 ? shared_.options().forced_bits
                                                                                 : shared_.options().start_bits);
     }
-    void set_radius(const T& r) { shared_.set_radius(r); }
-    const std::vector<std::string>& notes() const { return shared_.notes(); }
     // Given a period, the orbit of c is made for it (the first round of
     // its deep solve).
     template <class Progress>
@@ -464,10 +430,8 @@ public:
             low.components().pop_back();
             return false;
         }
-        const std::int32_t q = out.found.period;
-        const T distance = out.found.distance;
         components_.push_back(std::move(out));
-        return shared_.by_radius() ? shared_.in_disc(q, distance) : inside;
+        return inside;
     }
 
 private:

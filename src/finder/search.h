@@ -35,6 +35,8 @@
 constexpr std::int32_t default_max_period = 10000000;
 // Candidates that find no new component, at most, unless told otherwise.
 constexpr int default_max_candidates = 32;
+// The balls of discs walked by a search by radius (disc_search.h), at most.
+constexpr int default_max_discs = 16384;
 
 struct search_options {
     // Orbit steps walked for candidate periods.
@@ -98,6 +100,7 @@ enum class search_end {
     single_period,    // a period was given
     interrupted,      // a listener stopped the search (search_interrupted)
     orbit_precision,  // the walk's precision no longer determines the orbit
+    work_limit,       // by radius: the limit on the discs walked came first
 };
 
 // What a step of the walk is to the search (component_search).

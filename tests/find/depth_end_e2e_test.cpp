@@ -149,38 +149,35 @@ TEST(FindDepth, StartPointDigitsSetThePrecision)
               "\"-0.100000000000000000000000000000000000000000000000000000000001\", \"c_im\": \"0\"}");
 }
 
-// --radius: the lowest period of a nucleus within R of c, by the ball
-// method, then solved from c and confirmed in the disc.  Around -0.12 +
-// 0.74i a disc of 0.02 holds the period-3 bulb's nucleus (at -0.1226 +
-// 0.7449i, 0.0055 away) and no nucleus of period 1 or 2 (0 and -1 lie 0.75
-// and 1.13 away).  At the period-304 start point, 1.2020e-6 from the
-// nucleus nucleus-mp gives, a disc of twice that holds period 304 and no
-// lower one; a disc of 0.3 holds the period-3 nucleus (0.231 away), while
-// the ball of period 1 takes in 0 (0.699 away), whose solve is said to lie
-// outside.
+// --radius: the lowest period of a nucleus within R of c, proven by the
+// balls of the disc and its parts (disc_e2e_test.py checks many more discs
+// against an independent reference).  Around -0.12 + 0.74i a disc of 0.02
+// holds the period-3 bulb's nucleus (at -0.1226 + 0.7449i, 0.0055 away) and
+// no nucleus of period 1 or 2 (0 and -1 lie 0.75 and 1.13 away).  At the
+// period-304 start point, 1.2020e-6 from the nucleus nucleus-mp gives, a disc
+// of twice that holds period 304 and no lower one; a disc of 0.3 holds the
+// period-3 nucleus (0.231 away), while the ball of period 1 takes in 0
+// (0.699 away), which lies outside and is not listed.
 TEST(FindDepth, RadiusFindsTheLowestPeriodInTheDisc)
 {
     struct radius_case {
         std::vector<std::string> words;
         std::string period;
-        std::vector<std::string> notes;
-        std::string end;
+        std::string end_begins, end_ends;
     };
     const radius_case cases[] = {
         {{"--radius=0.02", "-0.12", "0.74"},
          "3",
-         {},
-         "end: the lowest period of a nucleus within 0.02 of c is 3, found at step 3; c = -0.12 + 0.74i"},
+         "end: the lowest period of a nucleus within 0.02 of c is 3, proven over ",
+         "; c = -0.12 + 0.74i"},
         {{"--radius=2.404e-6", "-0.31858988", "0.62252567"},
          "304",
-         {},
-         "end: the lowest period of a nucleus within 2.404e-06 of c is 304, found at step 304; c = -0.31858988 + "
-         "0.62252567i"},
+         "end: the lowest period of a nucleus within 2.404e-06 of c is 304, proven over ",
+         "; c = -0.31858988 + 0.62252567i"},
         {{"--radius=0.3", "-0.31858988", "0.62252567"},
          "3",
-         {"note: period 1: the nucleus found lies outside the disc"},
-         "end: the lowest period of a nucleus within 0.3 of c is 3, found at step 3; c = -0.31858988 + "
-         "0.62252567i"},
+         "end: the lowest period of a nucleus within 0.3 of c is 3, proven over ",
+         "; c = -0.31858988 + 0.62252567i"},
     };
     for (const auto& x : cases) {
         SCOPED_TRACE(x.words[0]);
@@ -188,15 +185,21 @@ TEST(FindDepth, RadiusFindsTheLowestPeriodInTheDisc)
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_EQ(r.err, "");
         const auto lines = lines_of(r.out);
-        ASSERT_EQ(lines.size(), 3 + x.notes.size()) << r.out;
+        // The header, the one component, the end: nothing from outside.
+        ASSERT_EQ(lines.size(), 3u) << r.out;
         EXPECT_EQ(split_words(lines[1])[0], x.period);
-        for (std::size_t i = 0; i < x.notes.size(); ++i) EXPECT_EQ(lines[2 + i], x.notes[i]);
-        EXPECT_EQ(lines.back(), x.end);
+        EXPECT_EQ(lines.back().rfind(x.end_begins, 0), 0u) << lines.back();
+        ASSERT_GE(lines.back().size(), x.end_ends.size());
+        EXPECT_EQ(lines.back().substr(lines.back().size() - x.end_ends.size()), x.end_ends);
     }
-    // The center is the one the period gives alone.
-    const auto given = row_with_period(run_find({"-p", "304", "-0.31858988", "0.62252567"}).out, "304");
-    const auto by_radius = row_with_period(run_find({"--radius=2.404e-6", "-0.31858988", "0.62252567"}).out, "304");
+    // The component is the one the period gives alone (its Newton steps
+    // differ: the search by radius solves again to certify it).
+    auto given = row_with_period(run_find({"-p", "304", "-0.31858988", "0.62252567"}).out, "304");
+    auto by_radius = row_with_period(run_find({"--radius=2.404e-6", "-0.31858988", "0.62252567"}).out, "304");
     ASSERT_EQ(given.size(), 12u);
+    ASSERT_EQ(by_radius.size(), 12u);
+    given.erase(given.begin() + 10);
+    by_radius.erase(by_radius.begin() + 10);
     EXPECT_EQ(by_radius, given);
 
     const std::pair<std::vector<std::string>, std::string> bad[] = {
