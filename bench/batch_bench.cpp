@@ -11,6 +11,9 @@
 // which shows what the threads give when no line holds the others back.
 #include <benchmark/benchmark.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -22,49 +25,81 @@
 
 namespace {
 
-std::vector<batch_line> grid_lines()
+// The lines of a batch, one a line.
+struct batch_text {
+    std::string text;
+    std::size_t lines = 0;
+};
+
+batch_text grid_lines()
 {
-    std::vector<batch_line> lines;
-    std::int64_t number = 0;
+    batch_text batch;
     for (int i = 0; i < 100; ++i)
         for (int j = 0; j < 100; ++j) {
             if ((i * 100 + j) % 5 != 0) continue;
             char text[64];
-            std::snprintf(text, sizeof text, "%.6f %.6f", -1.2 + 1.4 * (i + 0.5) / 100, 0.6 * (j + 0.5) / 100);
-            lines.push_back({++number, text});
+            std::snprintf(text, sizeof text, "%.6f %.6f\n", -1.2 + 1.4 * (i + 0.5) / 100, 0.6 * (j + 0.5) / 100);
+            batch.text += text;
+            ++batch.lines;
         }
-    return lines;
+    return batch;
 }
 
-std::string run_on(const std::vector<batch_line>& lines, int jobs)
+batch_text p304_lines()
 {
-    batch_settings settings;
-    settings.jobs = jobs;
-    std::string out;
-    run_batch(
-        lines, settings, [&](const std::string& s) { out += s; }, [](const std::string&) {}, {});
-    return out;
+    batch_text batch;
+    for (; batch.lines < 240; ++batch.lines) batch.text += "-0.31858988 0.62252567\n";
+    return batch;
 }
 
-std::vector<batch_line> p304_lines()
-{
-    std::vector<batch_line> lines;
-    for (std::int64_t number = 1; number <= 240; ++number) lines.push_back({number, "-0.31858988 0.62252567"});
-    return lines;
-}
+// The batch read as the program reads it, from a file (one in memory).
+class batch_file {
+public:
+    explicit batch_file(const std::string& text) : fd_(::memfd_create("batch", MFD_CLOEXEC))
+    {
+        if (fd_ >= 0 && ::write(fd_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~batch_file()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+    std::string run_on(int jobs) const
+    {
+        ::lseek(fd_, 0, SEEK_SET);
+        batch_settings settings;
+        settings.jobs = jobs;
+        std::string out;
+        run_batch(
+            fd_, 1, settings, [&](const std::string& s) { out += s; }, [](const std::string&) {}, {});
+        return out;
+    }
 
-void batch(benchmark::State& state, std::vector<batch_line> (*make_lines)())
+private:
+    int fd_;
+};
+
+void batch(benchmark::State& state, batch_text (*make_lines)())
 {
     const int jobs = static_cast<int>(state.range(0));
-    const std::vector<batch_line> lines = make_lines();
+    const batch_text lines = make_lines();
+    const batch_file file(lines.text);
+    if (!file.ok()) {
+        state.SkipWithError("no file in memory for the batch");
+        return;
+    }
+    const auto run_on = [&](const batch_text&, int n) { return file.run_on(n); };
     if (run_on(lines, jobs) != run_on(lines, 1)) {
         state.SkipWithError("the batch writes other bytes on other numbers of threads");
         return;
     }
     const turn_times t = time_in_turns(
         state, [&] { return run_on(lines, jobs).size(); }, [&] { return run_on(lines, 1).size(); });
-    state.counters["lines"] = static_cast<double>(lines.size());
-    state.counters["us_per_line"] = t.edition / static_cast<double>(lines.size()) * 1e6;
+    state.counters["lines"] = static_cast<double>(lines.lines);
+    state.counters["us_per_line"] = t.edition / static_cast<double>(lines.lines) * 1e6;
     state.counters["speed_up"] = t.baseline / t.edition;
 }
 

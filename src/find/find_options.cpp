@@ -210,7 +210,7 @@ constexpr option_row option_rows[] = {
      [](const char* word, const char* name, find_command& out, std::string& error) {
          return read_whole(word, name, 1, INT64_MAX / 2, out.first_line, error);
      }},
-    {"numbered", 0, nullptr, "each line of FILE begins with its number (as nl writes it)", nullptr,
+    {"numbered", 0, nullptr, "each line of FILE begins with its number (as nl -ba)", nullptr,
      [](const char*, const char*, find_command& out, std::string&) {
          out.numbered = true;
          return true;

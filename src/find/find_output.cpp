@@ -133,15 +133,24 @@ std::string angle_text(long double re, long double im)
     return without_negative_zero(printed("%.6Lf", angle));
 }
 
-std::string table_text(const std::vector<component_row>& rows)
-{
-    constexpr std::size_t column_count = sizeof columns / sizeof columns[0];
+namespace {
+
+constexpr std::size_t column_count = sizeof columns / sizeof columns[0];
+
+// The widths of the columns over these rows, and where the points of the
+// point-aligned ones stand.
+struct column_layout {
     std::size_t width[column_count];
     std::size_t point[column_count] = {};
+};
+
+column_layout layout_of(const std::vector<component_row>& rows)
+{
+    column_layout l;
     for (std::size_t i = 0; i < column_count; ++i) {
-        width[i] = std::string(columns[i].header).size();
+        l.width[i] = std::string(columns[i].header).size();
         if (columns[i].how != align::point) {
-            for (const auto& row : rows) width[i] = std::max(width[i], cell(row, columns[i]).size());
+            for (const auto& row : rows) l.width[i] = std::max(l.width[i], cell(row, columns[i]).size());
             continue;
         }
         // Numbers of this column stand with their points one above the
@@ -150,34 +159,101 @@ std::string table_text(const std::vector<component_row>& rows)
         std::size_t rest = 0;
         for (const auto& row : rows) {
             const std::string text = cell(row, columns[i]);
-            point[i] = std::max(point[i], integer_width(text));
+            l.point[i] = std::max(l.point[i], integer_width(text));
             rest = std::max(rest, text.size() - integer_width(text));
         }
-        width[i] = std::max(width[i], point[i] + rest);
+        l.width[i] = std::max(l.width[i], l.point[i] + rest);
     }
+    return l;
+}
 
-    const auto line = [&](auto text_of) {
-        std::string out;
-        for (std::size_t i = 0; i < column_count; ++i) {
-            std::string text = text_of(i);
-            if (i > 0) out += "  ";
-            std::size_t before = 0;
-            if (columns[i].how == align::right) before = width[i] - text.size();
-            out += std::string(before, ' ') + text + std::string(width[i] - before - text.size(), ' ');
+// A line of the given columns, after `indent` blanks, its cells aligned in
+// their widths; the blanks at its end dropped.
+template <class TextOf>
+std::string table_line(const column_layout& l, const std::vector<std::size_t>& which, std::size_t indent, TextOf text_of)
+{
+    std::string out(indent, ' ');
+    for (std::size_t k = 0; k < which.size(); ++k) {
+        const std::size_t i = which[k];
+        std::string text = text_of(i);
+        if (k > 0) out += "  ";
+        std::size_t before = 0;
+        if (columns[i].how == align::right) before = l.width[i] - text.size();
+        out += std::string(before, ' ') + text + std::string(l.width[i] - before - text.size(), ' ');
+    }
+    out.erase(out.find_last_not_of(' ') + 1);
+    return out + "\n";
+}
+
+std::string cell_text(const column_layout& l, const component_row& row, std::size_t i)
+{
+    std::string text = cell(row, columns[i]);
+    if (columns[i].how == align::point) text = std::string(l.point[i] - integer_width(text), ' ') + text;
+    return text;
+}
+
+std::string header_text(std::size_t i) { return columns[i].header; }
+
+// The table where its lines are too long for the terminal: the short
+// columns in bands that fit its width, the later bands indented, and each
+// row's center under them on two lines of their own, "center_re  DIGITS",
+// with the points of all the centers one above the other.
+std::string narrow_table_text(const std::vector<component_row>& rows, const column_layout& l, std::size_t width)
+{
+    constexpr std::size_t indent = 2;
+    std::vector<std::vector<std::size_t>> bands(1);
+    std::size_t used = 0;
+    std::vector<std::size_t> centers;
+    for (std::size_t i = 0; i < column_count; ++i) {
+        if (columns[i].how == align::point) {
+            centers.push_back(i);
+            continue;
         }
-        out.erase(out.find_last_not_of(' ') + 1);
-        return out + "\n";
-    };
-
-    std::string out = line([&](std::size_t i) { return std::string(columns[i].header); });
+        // A band holds at least one column, however narrow the terminal.
+        if (!bands.back().empty() && used + 2 + l.width[i] > width) bands.emplace_back();
+        if (bands.back().empty())
+            used = (bands.size() > 1 ? indent : 0) + l.width[i];
+        else
+            used += 2 + l.width[i];
+        bands.back().push_back(i);
+    }
+    std::size_t label = 0, point = 0;
+    for (const std::size_t i : centers) {
+        label = std::max(label, std::string(columns[i].header).size());
+        point = std::max(point, l.point[i]);
+    }
+    std::string out;
+    for (std::size_t b = 0; b < bands.size(); ++b) out += table_line(l, bands[b], b == 0 ? 0 : indent, header_text);
     for (const auto& row : rows) {
-        out += line([&](std::size_t i) {
-            std::string text = cell(row, columns[i]);
-            if (columns[i].how == align::point) text = std::string(point[i] - integer_width(text), ' ') + text;
-            return text;
-        });
+        for (std::size_t b = 0; b < bands.size(); ++b)
+            out += table_line(l, bands[b], b == 0 ? 0 : indent, [&](std::size_t i) { return cell_text(l, row, i); });
+        for (const std::size_t i : centers) {
+            const std::string name = columns[i].header;
+            const std::string text = cell(row, columns[i]);
+            out += std::string(indent, ' ') + name + std::string(label - name.size() + 2, ' ') +
+                   std::string(point - integer_width(text), ' ') + text + "\n";
+        }
     }
     return out;
+}
+
+}  // namespace
+
+std::string table_text(const std::vector<component_row>& rows, std::size_t width)
+{
+    const column_layout l = layout_of(rows);
+    std::vector<std::size_t> all(column_count);
+    for (std::size_t i = 0; i < column_count; ++i) all[i] = i;
+    std::string out = table_line(l, all, 0, header_text);
+    for (const auto& row : rows) out += table_line(l, all, 0, [&](std::size_t i) { return cell_text(l, row, i); });
+    if (width == 0) return out;
+    std::size_t longest = 0;
+    for (std::size_t at = 0; at < out.size();) {
+        const std::size_t end = out.find('\n', at);
+        longest = std::max(longest, end - at);
+        at = end + 1;
+    }
+    return longest <= width ? out : narrow_table_text(rows, l, width);
 }
 
 std::string json_text(const std::vector<component_row>& rows)

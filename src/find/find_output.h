@@ -157,8 +157,13 @@ component_row row_of(const deep_component<T>& d)
     return row;
 }
 
-// The table: a header line, then one aligned line per row.
-std::string table_text(const std::vector<component_row>& rows);
+// The table: a header line, then one aligned line per row.  With a width
+// (a terminal's columns) that its lines exceed, the table for a terminal
+// instead: the short columns in bands of that width, and each row's center
+// under them, a line per part (whose digits the terminal may wrap).  The
+// width 0, for standard output that is no terminal, keeps the one layout
+// that scripts may read (though JSON is theirs).
+std::string table_text(const std::vector<component_row>& rows, std::size_t width = 0);
 // One JSON object per row, one per line.
 std::string json_text(const std::vector<component_row>& rows);
 

@@ -1,6 +1,10 @@
 #include "find_progress.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 std::string progress_text(const search_progress& state)
 {
@@ -23,6 +27,18 @@ std::string progress_text(const search_progress& state)
     return text;
 }
 
+std::size_t terminal_width(int fd)
+{
+    winsize size{};
+    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    if (const char* columns = std::getenv("COLUMNS")) {
+        char* end = nullptr;
+        const long n = std::strtol(columns, &end, 10);
+        if (end != columns && *end == '\0' && n > 0 && n < 100000) return static_cast<std::size_t>(n);
+    }
+    return 80;
+}
+
 progress_line::progress_line(int fd, std::function<clock::time_point()> now)
     : fd_(fd), now_(std::move(now)), start_(now_()), last_shown_(start_)
 {
@@ -34,11 +50,15 @@ void progress_line::update(const search_progress& state)
     if (t - start_ < delay) return;
     if (shown_ > 0 && t - last_shown_ < interval) return;
     last_shown_ = t;
-    const std::string text = progress_text(state);
+    const std::size_t width = terminal_width(fd_);
+    const std::size_t room = width > 3 ? width - echo_room - 1 : 1;
+    std::string text = progress_text(state);
+    if (text.size() > room) text.resize(room);
     // The new text overwrites the old; blanks cover what a shorter text
     // leaves of it.
     std::string line = "\r" + text;
-    if (text.size() < shown_) line += std::string(shown_ - text.size(), ' ') + "\r" + text;
+    const std::size_t old = std::min(shown_, room);
+    if (text.size() < old) line += std::string(old - text.size(), ' ') + "\r" + text;
     write_text(line);
     shown_ = text.size();
 }
@@ -46,7 +66,11 @@ void progress_line::update(const search_progress& state)
 void progress_line::erase()
 {
     if (shown_ == 0) return;
-    write_text("\r" + std::string(shown_, ' ') + "\r");
+    // Blanks over what was shown and the ^C the terminal may have echoed
+    // after it, but no further than the last column but one of a terminal
+    // made narrower since.
+    const std::size_t width = terminal_width(fd_);
+    write_text("\r" + std::string(std::min(shown_ + echo_room, width > 1 ? width - 1 : 1), ' ') + "\r");
     shown_ = 0;
 }
 

@@ -1,5 +1,7 @@
 // The progress line of a long search: on a terminal only, shown once the
-// search has run for a second, rewritten in place, erased at the end.
+// search has run for a second, rewritten in place, erased at the end; cut
+// to the terminal's width, so that it never wraps onto a second row, which
+// the carriage return that rewrites it could not reach.
 #ifndef FIND_FIND_PROGRESS_H
 #define FIND_FIND_PROGRESS_H
 
@@ -15,6 +17,10 @@
 // round 2" or ": Newton step 3, round 1".
 std::string progress_text(const search_progress& state);
 
+// The columns of the terminal on fd: its window size (TIOCGWINSZ), else
+// $COLUMNS, else 80.
+std::size_t terminal_width(int fd);
+
 class progress_line {
 public:
     using clock = std::chrono::steady_clock;
@@ -24,7 +30,10 @@ public:
     explicit progress_line(int fd, std::function<clock::time_point()> now = clock::now);
 
     // Shows the state when the search has run for a second, and then at
-    // most five times a second.
+    // most five times a second, cut to three columns less than the
+    // terminal's width: a last column written would leave some terminals at
+    // the start of the next row, and the "^C" that the terminal echoes when
+    // Ctrl-C stops the search must not wrap either (the erase blanks it).
     void update(const search_progress& state);
     // Blanks the line and returns the cursor to its start, if anything was
     // shown.
@@ -32,6 +41,7 @@ public:
 
     static constexpr std::chrono::milliseconds delay{1000};
     static constexpr std::chrono::milliseconds interval{200};
+    static constexpr std::size_t echo_room = 2;  // the columns of "^C"
 
 private:
     void write_text(const std::string& text);

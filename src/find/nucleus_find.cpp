@@ -1,11 +1,13 @@
 // nucleus-find: the components of the Mandelbrot set on the way to a start
 // point, found without being told the period; a table or JSON lines, and
 // optionally an SVG picture of the orbit.
+#include <fcntl.h>
 #include <mpfr.h>
 #include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <functional>
@@ -35,8 +37,12 @@
 namespace {
 
 // The signal that asked the run to stop (SIGINT, SIGTERM), or 0.  The
-// search stops at the next step, and the run ends with what it found.
-volatile std::sig_atomic_t stop_signal = 0;
+// search stops at the next step, and the run ends with what it found.  An
+// atomic rather than a volatile sig_atomic_t: other threads (the batch's
+// workers, the view's) read it while the handler writes it, and a
+// lock-free atomic may be written in a handler.
+std::atomic<int> stop_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void on_stop_signal(int signal_number) { stop_signal = signal_number; }
 
@@ -46,7 +52,9 @@ void catch_stop_signals()
     std::memset(&action, 0, sizeof action);
     action.sa_handler = on_stop_signal;
     // A second signal ends the program at once, as it would without us.
-    action.sa_flags = SA_RESETHAND;
+    // A write that the signal interrupts goes on (an EINTR is no write
+    // error); the batch's wait for input is a poll, which ends all the same.
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
@@ -96,7 +104,10 @@ int fail_io(const std::string& message)
 
 void write_out(const std::string& text)
 {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    // The cause of a failed write is in errno now; the flush after it would
+    // find only the stream's error flag.
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) fail_write(errno != 0 ? errno : EIO);
     flush_output();
 }
 
@@ -154,7 +165,9 @@ int run(const find_command& command)
     }
 
     std::string out;
-    if (!command.json && !report.rows.empty()) out += table_text(report.rows);
+    // On a terminal the table fits its width where it can.
+    if (!command.json && !report.rows.empty())
+        out += table_text(report.rows, ::isatty(STDOUT_FILENO) ? terminal_width(STDOUT_FILENO) : 0);
     out += end_text(report.end, command.json);
     if (report.rows.empty() && report.end.end != search_end::interrupted)
         std::fprintf(stderr, "%s: no component found: %s\n", program_name(), report.end.none_reason.c_str());
@@ -199,36 +212,30 @@ int cores_available()
     return n > 0 ? static_cast<int>(n) : 1;
 }
 
+// The batch's file, opened without waiting for the writer of a FIFO (the
+// wait is the batch's, where a stop signal ends it); -1 with errno set, or
+// with errno EINTR when a stop signal came first.
+int open_batch(const std::string& path)
+{
+    int fd;
+    while ((fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == EINTR && stop_signal == 0) {
+    }
+    if (fd < 0) return -1;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 int run_batch_command(const find_command& command)
 {
-    std::FILE* in = stdin;
     const bool from_stdin = command.batch_path == "-";
-    if (!from_stdin) {
-        errno = 0;
-        in = std::fopen(command.batch_path.c_str(), "r");
-        if (!in) {
-            std::fprintf(stderr, "%s: cannot read '%s': %s\n", program_name(), command.batch_path.c_str(),
-                         std::strerror(errno != 0 ? errno : EIO));
-            return finish_output(exit_usage_or_io);
+    const std::string name = from_stdin ? "standard input" : command.batch_path;
+    const int in = from_stdin ? STDIN_FILENO : open_batch(command.batch_path);
+    if (in < 0) {
+        if (errno == EINTR) {
+            write_out(interrupted_object(0));
+            return finish_output(128 + static_cast<int>(stop_signal));
         }
-    }
-    std::vector<batch_line> lines;
-    char* text = nullptr;
-    std::size_t room = 0;
-    std::int64_t number = command.first_line;
-    errno = 0;
-    for (ssize_t n; (n = ::getline(&text, &room, in)) >= 0; ++number) {
-        std::string line(text, static_cast<std::size_t>(n));
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        lines.push_back({number, std::move(line)});
-        errno = 0;
-    }
-    const int read_error = std::ferror(in) ? (errno != 0 ? errno : EIO) : 0;
-    std::free(text);
-    if (!from_stdin) std::fclose(in);
-    if (read_error != 0) {
-        std::fprintf(stderr, "%s: cannot read '%s': %s\n", program_name(),
-                     from_stdin ? "standard input" : command.batch_path.c_str(), std::strerror(read_error));
+        std::fprintf(stderr, "%s: cannot read '%s': %s\n", program_name(), name.c_str(), std::strerror(errno));
         return finish_output(exit_usage_or_io);
     }
 
@@ -238,10 +245,19 @@ int run_batch_command(const find_command& command)
     settings.jobs = command.jobs > 0 ? command.jobs : cores_available();
     settings.numbered = command.numbered;
     const batch_outcome outcome = run_batch(
-        lines, settings, [](const std::string& out) { write_out(out); },
+        in, command.first_line, settings, [](const std::string& out) { write_out(out); },
         [](const std::string& message) { std::fprintf(stderr, "%s: %s\n", program_name(), message.c_str()); },
         [] { return stop_signal != 0; });
-    if (outcome.interrupted) return finish_output(128 + static_cast<int>(stop_signal));
+    if (!from_stdin) ::close(in);
+    if (outcome.interrupted) {
+        write_out(interrupted_object(outcome.last_number));
+        return finish_output(128 + static_cast<int>(stop_signal));
+    }
+    if (outcome.read_error != 0) {
+        std::fprintf(stderr, "%s: cannot read '%s': %s\n", program_name(), name.c_str(),
+                     std::strerror(outcome.read_error));
+        return finish_output(exit_usage_or_io);
+    }
     return finish_output(outcome.bad_lines > 0 ? exit_usage_or_io : exit_success);
 }
 

@@ -81,10 +81,32 @@ TEST_F(ProgressLine, ShownAfterASecondRewrittenAndErased)
     const std::string third = "nucleus-find: step 5 of 9, 1 candidate";
     EXPECT_EQ(written(), "\r" + third + std::string(second.size() - third.size(), ' ') + "\r" + third);
 
+    // The erase blanks the ^C that a terminal echoes after the text, too.
     line.erase();
-    EXPECT_EQ(written(), "\r" + std::string(third.size(), ' ') + "\r");
+    EXPECT_EQ(written(), "\r" + std::string(third.size() + 2, ' ') + "\r");
     line.erase();
     EXPECT_EQ(written(), "") << "erased once";
+}
+
+// The line is cut to three columns less than the terminal's width (here
+// $COLUMNS, a pipe having no window size), so that neither it nor the ^C
+// that the terminal echoes after it wraps, and the erase blanks all of it
+// up to the last column but one.
+TEST_F(ProgressLine, CutToTheTerminalWidth)
+{
+    ::setenv("COLUMNS", "40", 1);
+    EXPECT_EQ(terminal_width(fds_[1]), 40u);
+    progress_line line = make();
+    now_ += 1s;
+    line.update({12345, 100000, 8, 2502, {}});
+    const std::string cut = "nucleus-find: step 12345 of 100000, 8";
+    EXPECT_EQ(written(), "\r" + cut);
+    line.erase();
+    EXPECT_EQ(written(), "\r" + std::string(39, ' ') + "\r");
+    ::setenv("COLUMNS", "x", 1);
+    EXPECT_EQ(terminal_width(fds_[1]), 80u) << "a $COLUMNS that is no number";
+    ::unsetenv("COLUMNS");
+    EXPECT_EQ(terminal_width(fds_[1]), 80u);
 }
 
 // A long solve says where it is, and the line moves while it runs.
@@ -181,10 +203,7 @@ TEST(OrbitTrace, LogRunsSpanAtMostAThousandthOfADecade)
     EXPECT_EQ(trace.last_value(), 0.0);  // |z| = 1 at 2^24, which 3 does not divide
 }
 
-// Center parts stand with their points aligned, whatever their form: the
-// 176-bit format drops trailing zeros and writes zero as "0" and tiny
-// values in exponent form.
-TEST(Table, CentersAlignedOnTheirPoints)
+component_row first_row()
 {
     component_row a;
     a.period = "1";
@@ -199,7 +218,12 @@ TEST(Table, CentersAlignedOnTheirPoints)
     a.newton_steps = "2";
     a.precision_bits = "176";
     a.domain_bounded = false;
-    component_row b = a;
+    return a;
+}
+
+component_row second_row()
+{
+    component_row b = first_row();
     b.period = "26200";
     b.center_re = "-12.25";
     b.center_im = "0.5";
@@ -210,10 +234,69 @@ TEST(Table, CentersAlignedOnTheirPoints)
     b.size_angle = "-3.141593";
     b.newton_steps = "12";
     b.precision_bits = "1065";
+    return b;
+}
+
+// Center parts stand with their points aligned, whatever their form: the
+// 176-bit format drops trailing zeros and writes zero as "0" and tiny
+// values in exponent form.
+TEST(Table, CentersAlignedOnTheirPoints)
+{
+    const component_row a = first_row(), b = second_row();
     EXPECT_EQ(table_text({a, b}),
               "period  center_re  center_im         size  size_angle  shape     domain_radius  contains_start   multiplier     distance  newton_steps  precision_bits\n"
               "     1    0        -1.5e-40   1.00000e+00    0.000000  cardioid            inf  no                        -  1.00000e+00             2             176\n"
               " 26200  -12.25      0.5       1.00000e+00   -3.141593  disc                inf  yes             8.74851e-02  1.00000e+00            12            1065\n");
+}
+
+// On a terminal narrower than the table, the short columns go in bands of
+// its width (the later ones indented), each row's center on two lines of
+// its own, the points one above the other; where the table fits, and off a
+// terminal (width 0), the one wide layout stays.
+TEST(Table, FitsANarrowTerminal)
+{
+    const component_row a = first_row(), b = second_row();
+    const std::string wide = table_text({a, b});
+    EXPECT_EQ(table_text({a, b}, 0), wide);
+    EXPECT_EQ(table_text({a, b}, 150), wide) << "its lines are 150 columns";
+    const std::string at80 =
+        "period         size  size_angle  shape     domain_radius  contains_start\n"
+        "   multiplier     distance  newton_steps  precision_bits\n"
+        "     1  1.00000e+00    0.000000  cardioid            inf  no\n"
+        "            -  1.00000e+00             2             176\n"
+        "  center_re    0\n"
+        "  center_im   -1.5e-40\n"
+        " 26200  1.00000e+00   -3.141593  disc                inf  yes\n"
+        "  8.74851e-02  1.00000e+00            12            1065\n"
+        "  center_re  -12.25\n"
+        "  center_im    0.5\n";
+    // One column too few for the wide lines: the short columns still fit
+    // on one band.
+    EXPECT_EQ(table_text({a, b}, 149),
+              "period         size  size_angle  shape     domain_radius  contains_start   multiplier     distance  "
+              "newton_steps  precision_bits\n"
+              "     1  1.00000e+00    0.000000  cardioid            inf  no                        -  1.00000e+00  "
+              "           2             176\n"
+              "  center_re    0\n"
+              "  center_im   -1.5e-40\n"
+              " 26200  1.00000e+00   -3.141593  disc                inf  yes             8.74851e-02  1.00000e+00  "
+              "          12            1065\n"
+              "  center_re  -12.25\n"
+              "  center_im    0.5\n");
+    EXPECT_EQ(table_text({a, b}, 80), at80);
+    // Narrower still: more bands, none past the width where a column fits.
+    const std::string at40 = table_text({a, b}, 40);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < at40.size(); at = at40.find('\n', at) + 1)
+        lines.push_back(at40.substr(at, at40.find('\n', at) - at));
+    for (const auto& line : lines) EXPECT_LE(line.size(), 40u) << line;
+    // Five bands (6+2+11+2+10, then 2+8+2+13, 2+14+2+11, 2+11+2+12, 2+14
+    // columns), each row's under them and its two center lines.
+    ASSERT_EQ(lines.size(), 5u + 2 * (5 + 2)) << at40;
+    EXPECT_EQ(lines[0], "period         size  size_angle");
+    EXPECT_EQ(lines[4], "  precision_bits");
+    EXPECT_EQ(lines[9], "             176");
+    EXPECT_EQ(lines[10], "  center_re    0");
 }
 
 // The number texts: all digits of the long-double center, no sign on a

@@ -512,11 +512,15 @@ TEST(FindFiles, StandardOutputWriteError)
 
 // On a terminal a short search shows no progress line: the terminal gets
 // the table and nothing else (the line discipline turns each newline into
-// a carriage return and a newline).
+// a carriage return and a newline).  The terminal is wide enough for the
+// table, which is then the very table of a pipe.
 TEST(FindFiles, QuickSearchOnATerminalShowsOnlyTheTable)
 {
     int master = -1;
-    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 250;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
     ASSERT_GE(pid, 0) << std::strerror(errno);
     if (pid == 0) {
         ::execl(find_program.c_str(), "nucleus-find", "-1", static_cast<char*>(nullptr));
