@@ -134,6 +134,7 @@ constexpr option_row option_rows[] = {
     {"max-period", 0, "N", "longest orbit searched for candidate periods\n(default {})",
      [] { return std::to_string(default_max_period); },
      [](const char* word, const char* name, find_command& out, std::string& error) {
+         out.max_period_given = true;
          return read_count(word, name, out.max_period, error);
      }},
     {"candidate-limit", 0, "N", "stop after N candidate periods that find no new\ncomponent (default {})",

@@ -25,6 +25,7 @@ struct find_location {
 struct find_settings {
     bool ld = false;              // the long-double edition
     std::int32_t max_period = default_max_period;
+    bool max_period_given = false;  // else --radius walks each ball its own default number of steps
     int max_candidates = default_max_candidates;
     long forced_bits = 0;         // --precision: positive forces the working precision
     std::string radius_word;      // --radius: the lowest period of a nucleus within it, when given
