@@ -111,13 +111,25 @@ line_result run_line(const batch_line& line, const batch_settings& settings, con
         r.complaint = "line " + std::to_string(number) + ": " + error;
         return r;
     }
-    if (!read_batch_line(line.text, settings.default_period, settings.numbered, number, where, skip, error)) {
+    std::int32_t preperiod = 0;
+    if (!read_batch_line(line.text, settings.default_period, settings.numbered, number, where, skip, error,
+                         settings.misiurewicz ? &preperiod : nullptr)) {
         r.output = error_object(number, error);
         r.complaint = "line " + std::to_string(number) + ": " + error;
         return r;
     }
     if (skip) return r;
     batch_listener listener(stop);
+    if (settings.misiurewicz) {
+        // The line's pair, else the command's.
+        misiurewicz_settings points = settings.points;
+        if (preperiod > 0) {
+            points.preperiod = preperiod;
+            points.period = where.period;
+        }
+        r.output = misiurewicz_batch_output(number, run_misiurewicz(where, points, &listener));
+        return r;
+    }
     const find_report report = run_find_location(where, settings.find, &listener);
     r.output = batch_output(number, report);
     return r;
@@ -126,8 +138,9 @@ line_result run_line(const batch_line& line, const batch_settings& settings, con
 }  // namespace
 
 bool read_batch_line(const std::string& text, std::int32_t default_period, bool numbered, std::int64_t& number,
-                     find_location& out, bool& skip, std::string& error)
+                     find_location& out, bool& skip, std::string& error, std::int32_t* preperiod)
 {
+    if (preperiod) *preperiod = 0;
     skip = false;
     // A control character has no place in a line: a NUL would end the word
     // for the C functions that read it, and the rest would be lost unseen.
@@ -156,7 +169,12 @@ bool read_batch_line(const std::string& text, std::int32_t default_period, bool 
         skip = true;
         return true;
     }
-    if (words.size() < 2 || words.size() > 3) {
+    if (preperiod && (words.size() < 2 || words.size() == 3 || words.size() > 4)) {
+        error = "a location is REAL IMAG [PERIOD PREPERIOD] with -m, not " + std::to_string(words.size()) +
+                (words.size() == 1 ? " word" : " words");
+        return false;
+    }
+    if (!preperiod && (words.size() < 2 || words.size() > 3)) {
         error = "a location is REAL IMAG [PERIOD], not " + std::to_string(words.size()) +
                 (words.size() == 1 ? " word" : " words");
         return false;
@@ -175,9 +193,18 @@ bool read_batch_line(const std::string& text, std::int32_t default_period, bool 
     out.real_word = words[0];
     out.imag_word = words[1];
     out.period = default_period;
-    if (words.size() == 3 && !read_period(words[2], out.period)) {
+    if (words.size() >= 3 && !read_period(words[2], out.period)) {
         error = "invalid period '" + words[2] + "': a whole number from 1 to 2147483647 is needed";
         return false;
+    }
+    if (words.size() == 4) {
+        std::int32_t k = 0;
+        if (!read_period(words[3], k) || k < min_preperiod || static_cast<long long>(k) + out.period > max_misiurewicz_orbit) {
+            error = "invalid preperiod '" + words[3] + "': a whole number from " + std::to_string(min_preperiod) +
+                    " to " + std::to_string(max_misiurewicz_orbit - out.period) + " is needed";
+            return false;
+        }
+        *preperiod = k;
     }
     return true;
 }

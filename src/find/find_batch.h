@@ -2,7 +2,8 @@
 // their results written as JSON lines in the order of the lines.
 //
 // A line is "REAL IMAG [PERIOD]": two decimal words read as the command
-// line's are, and a period, which stands for -p on that line alone.  Blank
+// line's are, and a period, which stands for -p on that line alone (with
+// -m, "REAL IMAG [PERIOD PREPERIOD]", for -p and --preperiod).  Blank
 // lines and lines whose first word begins with '#' are skipped.  Each
 // location's objects are those of a single run with --json (its components,
 // its end), each prefixed with the number of its line, and the components
@@ -26,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "find_misiurewicz.h"
 #include "find_run.h"
 
 // The longest line a batch reads, its line end not counted: 1 MiB, some
@@ -62,8 +64,10 @@ private:
 // Reads a line: false with `error` set when it is no location; true with
 // `skip` set for a blank or comment line.  `default_period` is -p's.  With
 // `numbered`, the line's first word is its number, which goes to `number`.
+// With `preperiod` (for -m), the line is "REAL IMAG [PERIOD PREPERIOD]",
+// and *preperiod is the line's PREPERIOD, or 0 when it has none.
 bool read_batch_line(const std::string& text, std::int32_t default_period, bool numbered, std::int64_t& number,
-                     find_location& out, bool& skip, std::string& error);
+                     find_location& out, bool& skip, std::string& error, std::int32_t* preperiod = nullptr);
 
 struct batch_settings {
     find_settings find;
@@ -73,6 +77,10 @@ struct batch_settings {
     // a batch split over processes in any way keeps the numbers of the
     // whole.
     bool numbered = false;
+    // -m: each line's Misiurewicz points (find_misiurewicz.h), with these
+    // settings, a line's PERIOD PREPERIOD standing for -p and --preperiod.
+    bool misiurewicz = false;
+    misiurewicz_settings points;
 };
 
 struct batch_outcome {

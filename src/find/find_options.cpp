@@ -108,6 +108,36 @@ bool read_count(const char* word, const char* option_name, N& out, std::string& 
     return read_whole(word, option_name, 1, INT32_MAX, out, error);
 }
 
+// -m and --preperiod: a pair needs both of its numbers, and the run is
+// one of Misiurewicz points in the multi-precision arithmetic, without
+// pictures.
+bool misiurewicz_command_ok(const find_command& out, std::string& error)
+{
+    if (out.period > 0 && out.preperiod == 0) {
+        error = "-p with --misiurewicz needs --preperiod=K: a Misiurewicz point is solved for a preperiod and a period";
+        return false;
+    }
+    if (out.preperiod > 0 && out.period == 0) {
+        error = "--preperiod needs -p P, the period of the point";
+        return false;
+    }
+    if (static_cast<long long>(out.preperiod) + out.period > max_misiurewicz_orbit) {
+        error = "invalid argument '" + std::to_string(out.period) + "' for '--period': with --preperiod=" +
+                std::to_string(out.preperiod) + " the period is at most " +
+                std::to_string(max_misiurewicz_orbit - out.preperiod);
+        return false;
+    }
+    const char* other = out.ld                    ? "--ld"
+                        : !out.radius_word.empty() ? "--radius"
+                        : !out.view_path.empty()   ? "--view"
+                                                   : nullptr;
+    if (other) {
+        error = std::string(other) + " cannot be used with --misiurewicz or --preperiod";
+        return false;
+    }
+    return true;
+}
+
 // The options, each defined once: getopt_long's list, the short options and
 // the lines of --help are made from these rows, in this order.  A row is
 //     long name, short name (0: none), the argument's name in --help
@@ -146,6 +176,19 @@ constexpr option_row option_rows[] = {
      "work at BITS bits (default: as many as the start\npoint's digits and each component's size need)", nullptr,
      [](const char* word, const char* name, find_command& out, std::string& error) {
          return read_whole(word, name, min_precision_bits, max_precision_bits, out.precision_bits, error);
+     }},
+    {"misiurewicz", 'm', nullptr,
+     "find Misiurewicz points, z[k+p] = z[k] with k and p\nleast, instead of components",
+     nullptr,
+     [](const char*, const char*, find_command& out, std::string&) {
+         out.misiurewicz = true;
+         return true;
+     }},
+    {"preperiod", 0, "K",
+     "with -p P: the Misiurewicz point of preperiod K and\nperiod P (at most: the least pair found is printed)", nullptr,
+     [](const char* word, const char* name, find_command& out, std::string& error) {
+         out.misiurewicz = true;
+         return read_whole(word, name, min_preperiod, max_misiurewicz_orbit - 1, out.preperiod, error);
      }},
     {"radius", 0, "R", "the view of radius R around c: the lowest period of a\nnucleus within R of c, and that component",
      nullptr,
@@ -383,6 +426,7 @@ bool read_find_command(int argc, char** argv, find_command& out, std::string& er
         }
     }
 
+    if (out.misiurewicz && !misiurewicz_command_ok(out, error)) return false;
     if (!out.radius_word.empty() && (out.period > 0 || out.ld)) {
         error = std::string("--radius cannot be used with ") + (out.ld ? "--ld" : "--period") +
                 ": it finds the lowest period in the disc itself, in the multi-precision arithmetic";

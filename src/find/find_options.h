@@ -11,6 +11,10 @@
 
 #include "search.h"
 
+// The preperiods --preperiod accepts, and the longest orbit of a Newton
+// step, preperiod plus period (misiurewicz.h).
+constexpr long min_preperiod = 2;
+constexpr long max_misiurewicz_orbit = 1L << 24;
 // The working precisions --precision accepts.
 constexpr long min_precision_bits = 24;
 constexpr long max_precision_bits = 1L << 26;
@@ -27,6 +31,8 @@ struct find_command {
     bool ld = false;                 // --ld: the long-double edition
     bool json = false;               // --json
     std::int32_t period = 0;         // -p N; 0: search
+    bool misiurewicz = false;        // -m, --misiurewicz: Misiurewicz points, not components
+    std::int32_t preperiod = 0;      // --preperiod=K (with -p): solve that pair; implies -m
     std::int32_t max_period = default_max_period;
     bool max_period_given = false;   // --max-period was typed
     int max_candidates = default_max_candidates;  // --candidate-limit=N

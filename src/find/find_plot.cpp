@@ -290,6 +290,28 @@ std::string svg_labels(const std::vector<plot_component>& components, const fram
     return s;
 }
 
+// Misiurewicz points: a blue dotted line at k = preperiod, and "k,p" at the
+// foot of the frame, in three rows so that neighbours do not overlap.
+std::string svg_misiurewicz(const std::vector<plot_misiurewicz>& points, const orbit_trace* orbit, const frame& f)
+{
+    std::string s;
+    const std::int32_t steps = orbit ? orbit->steps() : 0;
+    std::size_t shown = 0;
+    for (const plot_misiurewicz& m : points) {
+        if (m.preperiod > steps) continue;  // beyond the orbit drawn
+        const double px = f.x(m.preperiod);
+        const std::string label = std::to_string(m.preperiod) + "," + std::to_string(m.period);
+        const double label_y = height - bottom - 6 - 14 * static_cast<double>(shown++ % 3);
+        s += "<g class=\"misiurewicz\" data-preperiod=\"" + std::to_string(m.preperiod) + "\" data-period=\"" +
+             std::to_string(m.period) + "\">";
+        s += "<line x1=\"" + number(px) + "\" x2=\"" + number(px) + "\" y1=\"" + number(top) + "\" y2=\"" +
+             number(height - bottom) + "\" stroke=\"#1f5fbf\" stroke-dasharray=\"1 2\"/>";
+        s += "<text x=\"" + number(px + 3) + "\" y=\"" + number(label_y) + "\" fill=\"#1f5fbf\">" + label +
+             "</text></g>\n";
+    }
+    return s;
+}
+
 // The partials: a red dot each, with its step and |z_k| as its title.
 std::string svg_partials(const std::vector<partial_point>& partials, const frame& f)
 {
@@ -320,13 +342,19 @@ std::string svg_text(const plot_input& in)
          "of the orbit of 0 at c = " + in.title + "</text>\n";
     const bool holding = std::any_of(in.components.begin(), in.components.end(),
                                      [](const plot_component& c) { return c.holds_start; });
-    s += "<text x=\"" + number(width / 2) + "\" y=\"42\" text-anchor=\"middle\" fill=\"#555\">red dots: "
-         "partials (candidate periods); lines: components found, labelled with their period" +
+    // A picture of Misiurewicz points (nucleus-find -m) has no partials and
+    // no components to speak of.
+    const bool points_only = !in.misiurewicz.empty() && in.components.empty() && in.partials.empty();
+    s += "<text x=\"" + number(width / 2) + "\" y=\"42\" text-anchor=\"middle\" fill=\"#555\">" +
+         std::string(points_only ? "blue: the Misiurewicz points found, at their preperiod k, labelled k,p"
+                                 : "red dots: partials (candidate periods); lines: components found, labelled "
+                                   "with their period") +
          std::string(holding ? " (solid purple: the one that holds c)" : "") +
          std::string(f.zero ? "; z_k = 0 on the bottom edge" : "") + "</text>\n";
     s += svg_axes(f);
     s += svg_orbit(in.orbit, f);
     s += svg_labels(in.components, f);
+    s += svg_misiurewicz(in.misiurewicz, in.orbit, f);
     s += svg_partials(in.partials, f);
     s += svg_escape(in.escape_step, in.orbit, f);
     s += "</svg>\n";

@@ -1,6 +1,7 @@
 // The picture of --plot: log10 |z_k| against k over the orbit walked, each
 // partial marked, each component found labelled with its period (the one
-// that holds c drawn apart), the escape marked.  Plain SVG text, no
+// that holds c drawn apart), each Misiurewicz point found marked at its
+// preperiod and labelled "k,p", the escape marked.  Plain SVG text, no
 // library.
 #ifndef FIND_FIND_PLOT_H
 #define FIND_FIND_PLOT_H
@@ -55,11 +56,18 @@ struct plot_component {
     bool holds_start = false;  // c lies inside it
 };
 
+// A Misiurewicz point found (nucleus-find -m), marked at its preperiod.
+struct plot_misiurewicz {
+    std::int32_t preperiod = 0;
+    std::int32_t period = 0;
+};
+
 struct plot_input {
     std::string title;                      // the start point, as read
     const orbit_trace* orbit = nullptr;
     std::vector<partial_point> partials;
     std::vector<plot_component> components; // found
+    std::vector<plot_misiurewicz> misiurewicz;  // found
     std::int32_t escape_step = 0;           // the step the orbit escaped at, or 0
 };
 

@@ -46,13 +46,18 @@ progress_line::progress_line(int fd, std::function<clock::time_point()> now)
 
 void progress_line::update(const search_progress& state)
 {
+    update([&state] { return progress_text(state); });
+}
+
+void progress_line::update(const std::function<std::string()>& text_of)
+{
     const clock::time_point t = now_();
     if (t - start_ < delay) return;
     if (shown_ > 0 && t - last_shown_ < interval) return;
     last_shown_ = t;
     const std::size_t width = terminal_width(fd_);
     const std::size_t room = width > 3 ? width - echo_room - 1 : 1;
-    std::string text = progress_text(state);
+    std::string text = text_of();
     if (text.size() > room) text.resize(room);
     // The new text overwrites the old; blanks cover what a shorter text
     // leaves of it.

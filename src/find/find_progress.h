@@ -35,6 +35,9 @@ public:
     // the start of the next row, and the "^C" that the terminal echoes when
     // Ctrl-C stops the search must not wrap either (the erase blanks it).
     void update(const search_progress& state);
+    // The same for a text of the caller's (the Misiurewicz runs), made only
+    // when it is shown.
+    void update(const std::function<std::string()>& text);
     // Blanks the line and returns the cursor to its start, if anything was
     // shown.
     void erase();

@@ -277,3 +277,5 @@ find_report run_find_location(const find_location& where, const find_settings& s
     report.end.found = !report.rows.empty();
     return report;
 }
+
+std::string start_text(mpfr_srcptr x, const std::string& word) { return read_text(x, word); }

@@ -70,6 +70,10 @@ long start_bits_of(const std::string& real_word, const std::string& imag_word);
 // is off by less than 1e-9864.
 bool decimal_in_range(const std::string& word);
 
+// A part of the start point as read, with as many significant digits as
+// its word has (for the end line).
+std::string start_text(mpfr_srcptr x, const std::string& word);
+
 // Runs one location.  `listener` (may be null) is told the walk and the
 // progress, and may stop the run by throwing search_interrupted; `found`
 // (may be empty) is handed each component's row as soon as it is confirmed,

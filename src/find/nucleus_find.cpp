@@ -25,6 +25,7 @@
 #include "find_output.h"
 #include "find_plot.h"
 #include "find_batch.h"
+#include "find_misiurewicz.h"
 #include "find_progress.h"
 #include "find_run.h"
 #include "find_view.h"
@@ -112,8 +113,79 @@ void write_out(const std::string& text)
     flush_output();
 }
 
+// -m, --preperiod: the Misiurewicz points near c, as the components' run
+// writes its rows and end.
+int run_misiurewicz_command(const find_command& command)
+{
+    // The picture's file is made before the work, as for components.
+    std::unique_ptr<whole_file> plot;
+    std::unique_ptr<orbit_trace> trace;
+    if (!command.plot_path.empty()) {
+        plot = std::make_unique<whole_file>();
+        const std::string error = plot->open(command.plot_path);
+        if (!error.empty()) return fail_io(error);
+        trace = std::make_unique<orbit_trace>();
+    }
+    std::unique_ptr<progress_line> progress;
+    if (::isatty(STDERR_FILENO)) progress = std::make_unique<progress_line>(STDERR_FILENO);
+    // Stops at a signal, shows the Misiurewicz run's own progress line and
+    // collects the orbit for the picture.
+    struct misiurewicz_listener : search_listener {
+        progress_line* line = nullptr;
+        orbit_trace* trace = nullptr;
+        bool wants_orbit() const override { return trace != nullptr; }
+        void orbit_point(std::int32_t k, long double norm_z) override { trace->add(k, norm_z); }
+        void progress(const search_progress& state) override
+        {
+            if (stop_signal != 0) throw search_interrupted{};
+            if (line) line->update([&state] { return misiurewicz_progress_text(state); });
+        }
+    } listener;
+    listener.line = progress.get();
+    listener.trace = trace.get();
+    find_location where;
+    where.real_word = command.real_word;
+    where.imag_word = command.imag_word;
+    misiurewicz_settings settings;
+    settings.preperiod = command.preperiod;
+    settings.period = command.period;
+    // The walk's pairs grow as its square: a shorter walk unless asked.
+    settings.max_steps = command.max_period == default_max_period ? default_misiurewicz_walk : command.max_period;
+    settings.max_candidates = command.max_candidates;
+    settings.forced_bits = command.precision_bits;
+    std::function<void(const misiurewicz_row&)> stream;
+    if (command.json) {
+        stream = [&](const misiurewicz_row& row) {
+            if (progress) progress->erase();
+            write_out(misiurewicz_json_text({row}));
+        };
+    }
+    const misiurewicz_report report = run_misiurewicz(where, settings, &listener, stream);
+    if (progress) progress->erase();
+    if (plot) {
+        plot_input picture;
+        picture.title = report.c_re + (report.c_im[0] == '-' ? " - " + report.c_im.substr(1) : " + " + report.c_im) + "i";
+        picture.orbit = trace.get();
+        for (const auto& row : report.rows)
+            picture.misiurewicz.push_back({std::stoi(row.preperiod), std::stoi(row.period)});
+        picture.escape_step = report.escape_step;
+        const std::string error = plot->commit(svg_text(picture));
+        if (!error.empty()) return fail_io(error);
+    }
+    std::string out;
+    if (!command.json && !report.rows.empty()) out += misiurewicz_table_text(report.rows);
+    out += misiurewicz_end_text(report, command.json);
+    const bool stopped = report.how == misiurewicz_report::end::interrupted;
+    if (report.rows.empty() && !stopped)
+        std::fprintf(stderr, "%s: no Misiurewicz point found: %s\n", program_name(), report.none_reason.c_str());
+    write_out(out);
+    if (stopped) return finish_output(128 + static_cast<int>(stop_signal));
+    return finish_output(report.rows.empty() ? exit_none_found : exit_success);
+}
+
 int run(const find_command& command)
 {
+    if (command.misiurewicz) return run_misiurewicz_command(command);
     // The picture's file is made before the search, so that a place that
     // cannot be written ends the run before the work (file_output.h).
     std::unique_ptr<whole_file> plot;
@@ -245,6 +317,13 @@ int run_batch_command(const find_command& command)
     settings.default_period = command.period;
     settings.jobs = command.jobs > 0 ? command.jobs : cores_available();
     settings.numbered = command.numbered;
+    settings.misiurewicz = command.misiurewicz;
+    settings.points.preperiod = command.preperiod;
+    settings.points.period = command.period;
+    settings.points.max_steps =
+        command.max_period == default_max_period ? default_misiurewicz_walk : command.max_period;
+    settings.points.max_candidates = command.max_candidates;
+    settings.points.forced_bits = command.precision_bits;
     const batch_outcome outcome = run_batch(
         in, command.first_line, settings, [](const std::string& out) { write_out(out); },
         [](const std::string& message) { std::fprintf(stderr, "%s: %s\n", program_name(), message.c_str()); },

@@ -122,3 +122,26 @@ void square_add(bigcomplex& z, const bigcomplex& c)
     mpfr_sub(x, s.a, s.b, MPFR_RNDN);
     mpfr_add(x, x, c.re().get_mpfr(), MPFR_RNDN);
 }
+
+void derivative_step(bigcomplex& d, const bigcomplex& z)
+{
+    mpfr_ptr x = d.re().raw();
+    mpfr_ptr y = d.im().raw();
+    mpfr_srcptr zr = z.re().get_mpfr();
+    mpfr_srcptr zi = z.im().get_mpfr();
+    scratch& s = thread_scratch();
+    s.ensure(mpfr_get_prec(x));
+    // 2z is exact, so each product by it is the exact double of the rounded
+    // product by z, and the sums of doubles the doubles of the sums.
+    mpfr_mul(s.a, zr, x, MPFR_RNDN);
+    mpfr_mul(s.b, zi, y, MPFR_RNDN);
+    mpfr_mul(s.c, zr, y, MPFR_RNDN);
+    mpfr_sub(s.a, s.a, s.b, MPFR_RNDN);
+    mpfr_mul(s.b, zi, x, MPFR_RNDN);
+    mpfr_add(y, s.c, s.b, MPFR_RNDN);
+    mpfr_mul_2ui(y, y, 1, MPFR_RNDN);
+    mpfr_mul_2ui(x, s.a, 1, MPFR_RNDN);
+    mpfr_add_ui(x, x, 1, MPFR_RNDN);
+    // + 0 for the imaginary part: a -0 becomes +0, as the sum would make it.
+    if (mpfr_zero_p(y)) mpfr_set_zero(y, 1);
+}

@@ -150,5 +150,8 @@ bigcomplex twice(const bigcomplex& z);
 // z <- z^2 + c in place, with no allocation once the thread's scratch has
 // grown to the precision: the step of every orbit.
 void square_add(bigcomplex& z, const bigcomplex& c);
+// d <- 2 z d + 1 in place, the step of the derivative dz/dc along an orbit:
+// the very bits of twice(z) * d + bigcomplex(1), without its allocations.
+void derivative_step(bigcomplex& d, const bigcomplex& z);
 
 #endif

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "find_misiurewicz.h"
 #include "find_output.h"
 #include "find_plot.h"
 #include "find_progress.h"
@@ -123,6 +124,19 @@ TEST(ProgressText, PhasesOfALongSolve)
     s.phase = {solve_phase::kind::newton, 0, 7, 58950, 0};
     EXPECT_EQ(progress_text(s),
               "nucleus-find: step 58950 of 100000, 20 candidates, solving period 58950: Newton step 7");
+}
+
+// A Misiurewicz run says which pair it solves, or that it walks.
+TEST(ProgressText, MisiurewiczRuns)
+{
+    search_progress s{};
+    s.phase = {solve_phase::kind::reference, 0, 8192, 16384, 0};
+    EXPECT_EQ(misiurewicz_progress_text(s), "nucleus-find: Misiurewicz points: walk step 8192 of 16384");
+    s.candidates = 3;
+    s.solving = 1576;
+    s.phase = {solve_phase::kind::reference, 1577, 8192, 10599, 0};
+    EXPECT_EQ(misiurewicz_progress_text(s),
+              "nucleus-find: Misiurewicz candidate 3, preperiod 1577 period 1576: orbit step 8192 of 10599");
 }
 
 TEST_F(ProgressLine, AQuickSearchLeavesNoTrace)

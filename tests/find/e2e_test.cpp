@@ -54,8 +54,10 @@ const usage_case usage_cases[] = {
     {{"--foo=3", "1"}, "unrecognized option '--foo'"},
     {{"-x", "1"}, "invalid option -- 'x'"},
     {{"-e5"}, "invalid option -- 'e'"},
-    {{"--p=3", "1"}, "option '--p' is ambiguous (--period, --precision, --plot)"},
-    {{"--pr=8", "1"}, "invalid argument '8' for '--precision': a whole number from 24 to 67108864 is needed"},
+    {{"--p=3", "1"}, "option '--p' is ambiguous (--period, --precision, --preperiod, --plot)"},
+    // Since --preperiod, "--pr" is ambiguous too; "--prec" still is --precision.
+    {{"--pr=8", "1"}, "option '--pr' is ambiguous (--precision, --preperiod)"},
+    {{"--prec=8", "1"}, "invalid argument '8' for '--precision': a whole number from 24 to 67108864 is needed"},
     {{"--precision=1e3", "1"}, "invalid argument '1e3' for '--precision': a whole number from 24 to 67108864 is needed"},
     {{"--ld", "--precision=100", "1"},
      "--precision cannot be used with --ld, whose precision is the 64 bits of the 80-bit format"},
