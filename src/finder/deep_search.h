@@ -15,7 +15,7 @@
 //     components found are then solved to their digits by deep_solve from
 //     the offset found, one or two full-precision orbits each (and a Newton
 //     step in full precision for one far from c), at the bits their own
-//     sizes need, not the start point's.
+//     sizes need, not the start point's (but for one within 4 sizes of c).
 // Either way a component found by the deep solve is measured along the
 // orbit of its own center, and whether c lies inside it along the orbit of
 // c.
@@ -32,6 +32,7 @@
 
 #include "big_edition.h"
 #include "bigreal.h"
+#include "certify.h"
 #include "deep_solve.h"
 #include "full_precision.h"
 #include "perturbation.h"
@@ -50,6 +51,8 @@ struct deep_component {
     bool kit = false;          // solved in the kit from c, with its bits
     // The kit's center as the kit's edition writes it (kit only).
     std::string kit_text_re, kit_text_im;
+    // The proof of the center (certify.h), made on the orbit of its solve.
+    nucleus_certificate certificate;
 
     std::int32_t period() const { return found.period; }
 };
@@ -109,6 +112,47 @@ inline bool step_exact(const bit_span& z, const bit_span& c, long bits)
     if (!z.empty) square = {false, 2 * z.lo, 2 * (z.hi + 1) + 1};
     const bit_span all = joined(square, c);
     return all.empty || all.hi + 2 - all.lo <= bits;
+}
+
+// The digits after the point of a center of this size at `bits`, as
+// nucleus-find prints it.
+template <class T>
+int printed_digits(const lowcomplex<T>& size, long bits)
+{
+    return std::min(digits_of_center(0.30102999566398119521 * log2_magnitude(abs(size)), 37),
+                    resolved_digits_of(bits));
+}
+
+// The proof of a center of period q solved at `bits`, c0 + delta, along the
+// orbit Z of c0, on the disc that its printed digits call for.
+template <class T>
+nucleus_certificate prove_center(std::int32_t q, const reference_orbit<T>& Z, const bigcomplex& c0, long bits,
+                                 const lowcomplex<T>& size, const lowcomplex<T>& delta = lowcomplex<T>{})
+{
+    return prove_nucleus<T>(q, Z, c0, bits, certificate_radius(printed_digits(size, bits)), delta);
+}
+
+// Whether a proof leaves room for the printed center: the root within a
+// quarter of a unit of the last digit, the rounding of the print beside it.
+template <class T>
+bool proof_fits(const nucleus_certificate& proof, const lowcomplex<T>& size, long bits)
+{
+    return proof.proved && (proof.r.twice().twice() <= last_digit_unit(printed_digits(size, bits)));
+}
+
+// The proof of a deep solve's center, c_ref + delta along the orbit Z of
+// c_ref; where the offset is too long for the low type to carry the proof
+// to the last digit (each step adds its relative rounding), on one more
+// orbit, of `center` (c_ref + delta at `bits`) itself.
+template <class T, class Progress>
+nucleus_certificate prove_solved(std::int32_t q, const reference_orbit<T>& Z, const bigcomplex& c_ref, long bits,
+                                 const lowcomplex<T>& size, const lowcomplex<T>& delta, const bigcomplex& center,
+                                 int round, Progress& progress)
+{
+    nucleus_certificate proof = prove_center<T>(q, Z, c_ref, bits, size, delta);
+    if (proof_fits<T>(proof, size, bits)) return proof;
+    const auto own = deep_detail::reference_at<T>(center, q, bits, round, progress);
+    return prove_center<T>(q, own, center, bits, size);
 }
 
 template <class T>
@@ -219,11 +263,16 @@ public:
         const std::int32_t q = from.period;
         const mpfr_prec_t wanted = needed_bits(log2_magnitude(magnitude(from.size)), q);
         const bool forced = options_.forced_bits > 0;
-        // The bits the component needs, not the start point's: a component
-        // on the way to a deep point wants far fewer than the point's digits
-        // (they tell c apart, not the center), and the deep solve raises
-        // them should its size turn out smaller.
-        const mpfr_prec_t bits = forced ? options_.forced_bits : wanted;
+        // A component on the way to a deep point, more than 4 of its sizes
+        // from c, is solved at the bits it needs, far fewer than the
+        // point's digits (they tell c apart, not that center); one within 4
+        // sizes (c inside it, or at its edge, where the interior test runs),
+        // at no fewer than those digits carry, as the user typed them for
+        // it.  The deep solve raises them should the size turn out smaller.
+        const bool near = !(magnitude(from.center) > magnitude(from.size) * T(4.0L));
+        const mpfr_prec_t bits = forced ? options_.forced_bits
+                                 : near ? std::max<mpfr_prec_t>(options_.start_bits, wanted)
+                                        : wanted;
         deep_options o;
         o.min_bits = bits;
         o.fixed_bits = forced;
@@ -250,6 +299,8 @@ public:
         out.found.domain_bounded = domain.bounded;
         out.found.domain_radius = domain.radius;
         out.found.distance = abs(out.found.center);
+        out.certificate = prove_solved<T>(q, solved.reference, solved.reference_point, solved.bits, solved.size,
+                                          solved.delta, solved.center, solved.rounds + 1, progress);
         out.center = std::move(solved.center);
         out.bits = solved.bits;
         out.reference_orbits = solved.rounds;
@@ -322,6 +373,12 @@ public:
                 out.kit = true;
                 out.kit_text_re = K::center_text(real(f.center));
                 out.kit_text_im = K::center_text(imag(f.center));
+                // The orbit of the center, once more, for its proof.
+                const auto Z = proof_orbit<K>(f.center, f.period);
+                const lowcomplex<long double> size{as_long_double(out.found.size.re),
+                                                   as_long_double(out.found.size.im)};
+                out.certificate =
+                    deep_search_detail::prove_center<long double>(f.period, Z, out.center, K::precision_bits, size);
                 return accept(std::move(out), inside);
             }
             // The kit found it, but cannot give its center every digit

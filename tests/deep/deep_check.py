@@ -34,6 +34,9 @@ For each row selected, by name or by label:
       component of period P listed has the same digits and does not contain
       it (the search may end without one, status 1).
 
+Every component checked has "certified" true and an "error_bound" of at
+most 10^-D whose disc around the printed center holds the table's center.
+
 usage: deep_check.py NUCLEUS_FIND TABLE NAME|LABEL...
 """
 import json
@@ -43,6 +46,7 @@ import time
 from decimal import Decimal, localcontext
 
 DEFAULT_MAX_PERIOD = 10000000
+DISC_MAX_PERIOD = 100000
 FIELDS = ["name", "family", "label", "period", "offset", "size", "angle", "shape", "inside",
           "start_re", "start_im", "center_re", "center_im"]
 
@@ -153,7 +157,34 @@ class Checker:
                     self.fail(row, "%s: %s is wrong from about digit %d of %d after the point"
                               % (what, part, wrong, d))
                     good = False
-        return good
+        return self.proof_ok(row, obj, what, d, table_digits) and good
+
+    def proof_ok(self, row, obj, what, d, table_digits):
+        """The certificate: certified, and the disc of radius error_bound
+        around the printed center holds the table's center (itself
+        rounded at table_digits) and reaches digit d."""
+        bound = obj.get("error_bound")
+        if obj.get("certified") is not True or type(bound) is not str:
+            self.fail(row, "%s: certified %r, error_bound %r" % (what, obj.get("certified"), bound))
+            return False
+        with localcontext() as ctx:
+            ctx.prec = table_digits + 40
+            try:
+                radius = Decimal(bound)
+                dre = Decimal(obj["center_re"]) - Decimal(row["center_re"])
+                dim = Decimal(obj["center_im"]) - Decimal(row["center_im"])
+            except (ArithmeticError, KeyError):
+                self.fail(row, "%s: the error bound %r or the center is not a number" % (what, bound))
+                return False
+            distance = (dre * dre + dim * dim).sqrt()
+            if radius > Decimal(1).scaleb(-d):
+                self.fail(row, "%s: the error bound %s does not reach digit %d" % (what, bound, d))
+                return False
+            if distance > radius + Decimal(1).scaleb(-table_digits):
+                self.fail(row, "%s: the table's center lies %.3e from the printed one, outside the error bound %s"
+                          % (what, distance, bound))
+                return False
+        return True
 
     def bits_ok(self, row, obj, what):
         bits = obj.get("precision_bits")
@@ -206,7 +237,9 @@ class Checker:
             with localcontext() as ctx:
                 ctx.prec = 30
                 radius = format(2 * Decimal(row["offset"]) * Decimal(row["size"]), ".6e")
-            in_disc, _ = self.run(row, search + ["--radius=" + radius] + start)
+            # (--radius walks each part of the disc 100000 steps unless told)
+            by_radius = ["--max-period=%d" % p] if p > DISC_MAX_PERIOD else []
+            in_disc, _ = self.run(row, search + by_radius + ["--radius=" + radius] + start)
             if in_disc is not None:
                 end = in_disc[-1] if in_disc else {}
                 if end.get("end") != "in_disc" or end.get("disc_period") != p:

@@ -87,7 +87,7 @@ TEST(FindDepth, ExtendedRealsKnowTheirLimit)
     EXPECT_EQ(mp.exit_status, 0);
     EXPECT_EQ(mp.err, "");
     const auto row = row_with_period(mp.out, "36025");
-    ASSERT_EQ(row.size(), 12u) << mp.out;
+    ASSERT_EQ(row.size(), 14u) << mp.out;
     EXPECT_EQ(row[1], rounded(chain11_center_re, 37));
     EXPECT_EQ(row[2], rounded(chain11_center_im, 37));
     EXPECT_EQ(row[7], "yes");
@@ -103,7 +103,7 @@ TEST(FindDepth, ResidueOfAZeroPartPrintsZero)
     const auto r = run_find({"-1.1510706442802969", "0.1992022503209461"});
     EXPECT_EQ(r.exit_status, 0);
     const auto row = row_with_period(r.out, "2");
-    ASSERT_EQ(row.size(), 12u) << r.out;
+    ASSERT_EQ(row.size(), 14u) << r.out;
     EXPECT_EQ(row[1], "-1");
     EXPECT_EQ(row[2], "0");
 }
@@ -118,7 +118,7 @@ TEST(FindDepth, ForcedPrecision)
     const auto r = run_find({"--precision=100", "-p", "304", "-0.31858988", "0.62252567"});
     EXPECT_EQ(r.exit_status, 0);
     const auto row = row_with_period(r.out, "304");
-    ASSERT_EQ(row.size(), 12u) << r.out;
+    ASSERT_EQ(row.size(), 14u) << r.out;
     EXPECT_EQ(row[1], rounded("-0.3185909308055748609654761486814793989240", 27));
     EXPECT_EQ(row[2], rounded("0.6225250864425321246625414213043365555623", 27));
     EXPECT_EQ(row[11], "100");
@@ -131,10 +131,10 @@ TEST(FindDepth, ForcedPrecision)
 }
 
 // A start point with more digits than 176 bits carry is read at the bits
-// its digits need (60 significant digits are 208 bits and 8 more: the end
-// echoes every digit), but a component is solved at the bits its own size
-// needs, not the start point's: the period-1 cardioid (size 1) wants 66,
-// and the narrowest width of the full precision is 176.
+// its digits need: 60 significant digits are 208 bits and 8 more, so even
+// the period-1 component, which holds it, is solved beyond the kit's 176
+// bits, at the narrowest width of the full precision that holds 208 bits,
+// 240.
 TEST(FindDepth, StartPointDigitsSetThePrecision)
 {
     const auto r = run_find(
@@ -143,7 +143,7 @@ TEST(FindDepth, StartPointDigitsSetThePrecision)
     const auto lines = lines_of(r.out);
     ASSERT_EQ(lines.size(), 2u) << r.out;
     EXPECT_NE(lines[0].find("\"center_re\": \"0\""), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("\"precision_bits\": 176"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("\"precision_bits\": 240"), std::string::npos) << lines[0];
     EXPECT_EQ(lines[1],
               "{\"end\": \"period\", \"last_step\": 0, \"c_re\": "
               "\"-0.100000000000000000000000000000000000000000000000000000000001\", \"c_im\": \"0\"}");
@@ -193,11 +193,16 @@ TEST(FindDepth, RadiusFindsTheLowestPeriodInTheDisc)
         EXPECT_EQ(lines.back().substr(lines.back().size() - x.end_ends.size()), x.end_ends);
     }
     // The component is the one the period gives alone (its Newton steps
-    // differ: the search by radius solves again to certify it).
+    // differ: the search by radius solves again to certify it; and so may
+    // the bound of its proof, made on that solve's orbit).
     auto given = row_with_period(run_find({"-p", "304", "-0.31858988", "0.62252567"}).out, "304");
     auto by_radius = row_with_period(run_find({"--radius=2.404e-6", "-0.31858988", "0.62252567"}).out, "304");
-    ASSERT_EQ(given.size(), 12u);
-    ASSERT_EQ(by_radius.size(), 12u);
+    ASSERT_EQ(given.size(), 14u);
+    ASSERT_EQ(by_radius.size(), 14u);
+    EXPECT_EQ(given[12], "yes");
+    EXPECT_EQ(by_radius[12], "yes");
+    given.resize(12);
+    by_radius.resize(12);
     given.erase(given.begin() + 10);
     by_radius.erase(by_radius.begin() + 10);
     EXPECT_EQ(by_radius, given);

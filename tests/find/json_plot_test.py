@@ -23,7 +23,8 @@ import reference_find as ref  # noqa: E402
 
 PROGRAM = sys.argv[1]
 KEYS = ["period", "center_re", "center_im", "size", "size_angle", "shape", "domain_radius",
-        "contains_start", "multiplier", "distance", "newton_steps", "precision_bits"]
+        "contains_start", "multiplier", "distance", "newton_steps", "precision_bits", "certified",
+        "error_bound"]
 END_KEYS = ["end", "last_step", "c_re", "c_im"]
 failures = []
 
@@ -100,6 +101,14 @@ def check_component(obj, c_re, c_im, ld, what):
         allowed = Decimal("1e-17") if ld else Decimal("1e-36")
         if (nucleus - printed).abs() > allowed:
             fail("%s: printed center is %s from the nucleus" % (what, (nucleus - printed).abs()))
+        # the proof: the nucleus (refined at 70 digits) lies in the disc
+        # proved, and the disc reaches the last digit printed
+        if obj["certified"] is not True or type(obj["error_bound"]) is not str:
+            fail("%s: certified %r, error bound %r" % (what, obj["certified"], obj["error_bound"]))
+        elif (nucleus - printed).abs() > Decimal(obj["error_bound"]) or \
+                Decimal(obj["error_bound"]) > allowed / 10:
+            fail("%s: the nucleus is %s from the printed center, the bound %s" %
+                 (what, (nucleus - printed).abs(), obj["error_bound"]))
         if ref.period_of(nucleus, q, digits=70) != q:
             fail("%s: %s is not a nucleus of period %d" % (what, nucleus.re, q))
         s = ref.size(q, nucleus)
