@@ -290,6 +290,22 @@ def plot_check(words, last_step, status=0, title=None):
     shown = root.find(SVG + "title").text
     if title is not None and shown != "Orbit of 0 at c = " + title:
         fail("%s: title %r" % (what, shown))
+    # The heading fits the picture: a long c is cut, each part to its first
+    # 38 characters and an ellipsis; the title element keeps it whole.
+    full = shown[len("Orbit of 0 at c = "):]
+    heading = [t.text for t in root.iter(SVG + "text") if t.get("font-size") == "15"][0]
+    shown_c = heading[len("log10 |z_k| of the orbit of 0 at c = "):]
+    if len(full) <= 84 and shown_c != full:
+        fail("%s: heading %r for c = %r" % (what, heading, full))
+    if len(full) > 84 and (len(shown_c) > 84 or "\u2026" not in shown_c or shown_c[:38] != full[:38]):
+        fail("%s: heading %r for c = %r" % (what, heading, full))
+    # The decades on the y axis at multiples of a round step.
+    y_ticks = [int(t.text) for g in root.iter(SVG + "g") if "ticks" in classes(g)
+               for t in g.iter(SVG + "text") if t.get("text-anchor") == "end"]
+    gaps = {a - b for a, b in zip(y_ticks, y_ticks[1:])}
+    if len(gaps) > 1 or any(g not in (1, 2, 5, 10, 20, 50, 100, 200, 500, 1000) for g in gaps) or \
+            any(v % max(gaps | {1}) for v in y_ticks):
+        fail("%s: y ticks %s" % (what, y_ticks))
 
 
 plot_check(["-0.31858988", "0.62252567"], 304, title="-0.31858988 + 0.62252567i")
@@ -301,6 +317,9 @@ plot_check(["-0.125", "1.25"], 3)
 plot_check(["2", "2"], 1, status=1, title="2 + 2i")
 plot_check(["0.2501", "0"], 400)
 plot_check(["1e-999999"], 1, title="0 + 0i")
+# A c too long for the heading.
+plot_check(["-0.74364388703715870475219150611477400000000000000000000001",
+            "0.13182590420531197049313205638513900000000000000000000001"], 8007)
 
 if failures:
     print("%d check(s) failed" % len(failures))
