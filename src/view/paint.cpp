@@ -467,8 +467,8 @@ void view_painter::paint_rows(int y0, int rows, const std::vector<view_escape>& 
         const double r = l.ring_radius;
         const pixel_point p = m->at;
         const pixel_point corners[4] = {{p.x + r, p.y}, {p.x, p.y - r}, {p.x - r, p.y}, {p.x, p.y + r}};
-        for (int i = 0; i < 4; ++i) segment(c, corners[i], corners[(i + 1) % 4], 1.0 * unit + 0.4, halo, 0.75);
-        for (int i = 0; i < 4; ++i) segment(c, corners[i], corners[(i + 1) % 4], 0.5 * unit, {80, 230, 255}, 1.0);
+        for (int i = 0; i < 4; ++i) segment(c, corners[i], corners[(i + 1) % 4], 1.3 * unit + 0.4, halo, 0.75);
+        for (int i = 0; i < 4; ++i) segment(c, corners[i], corners[(i + 1) % 4], 0.75 * unit, {80, 230, 255}, 1.0);
     }
     for (const auto& [text, at] : l.labels) label(c, text, l.scale, at);
     if (l.caption) caption_text(c, l.marks.caption, l.caption_scale, *l.caption);
