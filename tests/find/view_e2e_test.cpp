@@ -522,3 +522,31 @@ TEST(FindView, MisiurewiczPointsAreMarkedWhereTheFramingPutsThem)
         EXPECT_TRUE(cx >= 0 && cx <= w - 1 && cy >= 0 && cy <= h - 1) << cx << "," << cy;
     }
 }
+
+// The tip of the real copy of period 100 (size 2.3e-119) is found, but its
+// view would be far narrower than direct iteration can draw: the table and
+// the end are out, without a framing line, the refusal is said with status
+// 2 and the old picture stays.
+TEST(FindView, MisiurewiczViewTooNarrowIsRefusedAfterTheTable)
+{
+    const std::string path = scratch_path("narrow.png");
+    { std::ofstream(path) << "old"; }
+    const std::vector<std::string> where = {
+        "-m", "--max-period=208", "--candidate-limit=2", "--",
+        "-1.9999999999999999999999999999999999999999999999999999999999907871951538363036835106026620199483286119965171546746231942125510885849353461567488",
+        "1.4773586534347073078528117885212738389638733251440699936609050755417593317307916423554071062361231866877948215902468994183960803838290097912727e-122"};
+    const auto plain = run_find(where);
+    ASSERT_EQ(plain.exit_status, 0) << plain.err;
+    std::vector<std::string> words = where;
+    words.insert(words.begin(), "--view=" + path);
+    const auto r = run_find(words);
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_EQ(r.out, plain.out);
+    const std::string said = "nucleus-find: --view: the view of a Misiurewicz point is drawn only to a width of 1e-9; "
+                             "this one would be ";
+    EXPECT_EQ(r.err.rfind(said, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - 7), " wide\n") << r.err;
+    EXPECT_EQ(contents(path), "old");
+    EXPECT_EQ(names_beside(path).size(), 1u);
+    std::remove(path.c_str());
+}
