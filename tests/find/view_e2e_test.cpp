@@ -545,7 +545,7 @@ TEST(FindView, MisiurewiczViewTooNarrowIsRefusedAfterTheTable)
     const std::string said = "nucleus-find: --view: the view of a Misiurewicz point is drawn only to a width of 1e-9; "
                              "this one would be ";
     EXPECT_EQ(r.err.rfind(said, 0), 0u) << r.err;
-    EXPECT_EQ(r.err.substr(r.err.size() - 7), " wide\n") << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - 6), " wide\n") << r.err;
     EXPECT_EQ(contents(path), "old");
     EXPECT_EQ(names_beside(path).size(), 1u);
     std::remove(path.c_str());
