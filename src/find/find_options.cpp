@@ -136,7 +136,7 @@ bool read_count(const char* word, const char* option_name, N& out, std::string& 
 
 // -m and --preperiod: a pair needs both of its numbers, and the run is
 // one of Misiurewicz points in the multi-precision arithmetic, without
-// pictures.
+// a disc.
 bool misiurewicz_command_ok(const find_command& out, std::string& error)
 {
     if (out.period > 0 && out.preperiod == 0) {
@@ -155,7 +155,6 @@ bool misiurewicz_command_ok(const find_command& out, std::string& error)
     }
     const char* other = out.ld                    ? "--ld"
                         : !out.radius_word.empty() ? "--radius"
-                        : !out.view_path.empty()   ? "--view"
                                                    : nullptr;
     if (other) {
         error = std::string(other) + " cannot be used with --misiurewicz or --preperiod";
