@@ -550,6 +550,7 @@ void render_view_rows(const view_scene<T>& scene, const std::function<void(const
         if (n.domain_radius) mark.domain_radius = std::min(1e9, low_to_double(*n.domain_radius / size));
         marks.nuclei.push_back(mark);
     }
+    for (const view_point<T>& m : scene.points) marks.points.push_back({pixel_of(scene, size, m.offset), m.label});
     if (scene.start) marks.start = pixel_of(scene, size, *scene.start);
     marks.caption = scene.caption;
     const view_painter painter(scene.width, scene.height, k, marks);
