@@ -463,8 +463,11 @@ TEST(FindView, MisiurewiczPointsAreMarkedWhereTheFramingPutsThem)
         EXPECT_EQ(drawn.err, "");
         EXPECT_EQ(without_framing(drawn.out, path), plain.out);
 
-        // The rows: the nearest point's domain size and distance.
-        const auto lines = lines_of(plain.out);
+        // The rows (their proofs, judged in misiurewicz_certify_test.cpp,
+        // set apart): the nearest point's domain size and distance.
+        const proofs_apart proofs = without_proofs(plain.out);
+        EXPECT_EQ(proofs.uncertified, 0) << plain.out;
+        const auto lines = lines_of(proofs.rest);
         ASSERT_GE(lines.size(), 3u);
         std::complex<long double> nearest;
         long double nearest_distance = INFINITY, nearest_domain = 0;
