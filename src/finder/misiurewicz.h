@@ -197,6 +197,13 @@ struct misiurewicz_plan {
         std::sort(steps.begin(), steps.end());
         steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
     }
+    // Reads the steps of another plan too (one within this one's pass).
+    void include(const misiurewicz_plan& other)
+    {
+        steps.insert(steps.end(), other.steps.begin(), other.steps.end());
+        std::sort(steps.begin(), steps.end());
+        steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+    }
     std::size_t index_of(std::int64_t step) const
     {
         return static_cast<std::size_t>(std::lower_bound(steps.begin(), steps.end(), step) - steps.begin());
@@ -296,6 +303,20 @@ struct misiurewicz_point {
     long double first_step = 0;              // |first Newton step|, for restarts
 };
 
+// A pair's first Newton step from a start point, read from another solve's
+// pass (solve_misiurewicz_exact's probes).
+struct misiurewicz_probe {
+    std::int32_t j = 0, d = 0;
+    enum class seen {
+        unknown,  // not read (the pass ran away first)
+        fails,    // the pair's solve fails at its first step (a pole, a zero or an infinite step, a step beyond 16)
+        at_root,  // the start point is its root to the bit
+        step,     // it steps by 2^step_log2
+    } first = seen::unknown;
+    long double step_log2 = 0;
+    mpfr_prec_t bits = 0;  // of that step
+};
+
 inline const char* outcome_text(misiurewicz_outcome o)
 {
     switch (o) {
@@ -334,6 +355,75 @@ struct precision_round {
 
 // |w| <= 2^e |v| for long-double log2 magnitudes.
 inline bool below(long double log2_w, long double log2_v, long double e) { return log2_w <= log2_v + e; }
+
+// h'/h at one orbit pass (the head of this file) for the pair of `pair`,
+// read from a pass made for `made` (the same plan, or one whose steps
+// include the pair's).  false on a pole of h (a factor of a lower period
+// exactly 0), where Newton cannot step; exact_root when the pair's own
+// factor is exactly 0 (c is the root).
+template <class E>
+bool log_derivative(const misiurewicz_plan& pair, const misiurewicz_plan& made, const misiurewicz_orbit<E>& o,
+                    typename E::complex_type& L, bool& exact_root)
+{
+    using C = typename E::complex_type;
+    const std::int32_t k = pair.k, p = pair.p;
+    const std::size_t km1 = made.index_of(k - 1);
+    L = C(0.0L);
+    exact_root = false;
+    for (std::size_t i = 0; i < pair.divisors.size(); ++i) {
+        const std::size_t at = made.index_of(static_cast<std::int64_t>(k) - 1 + pair.divisors[i]);
+        const C s = o.z[at] + o.z[km1];
+        const C ds = o.dz[at] + o.dz[km1];
+        if (s == C(0.0L)) {
+            // On a root of this factor: the target itself, or a pole of h
+            // that Newton cannot step from.
+            if (pair.divisors[i] == p) exact_root = true;
+            else return false;
+            continue;
+        }
+        const C t = ds / s;
+        if (pair.mu[i] > 0) L += t;
+        else L -= t;
+    }
+    for (std::size_t i = 0; i < pair.nucleus_periods.size(); ++i) {
+        const std::size_t at = made.index_of(pair.nucleus_periods[i]);
+        if (o.z[at] == C(0.0L)) continue;
+        const C t = o.dz[at] / o.z[at];
+        if (pair.nucleus_mu[i] > 0) L -= t;
+        else L += t;
+    }
+    return true;
+}
+
+// The first Newton step of each probe from the pass `o` made for `made`
+// (see solve_misiurewicz_exact), as that pair's own solve would find it
+// at `bits`: its failures, its exact root, or log2 of the step's length.
+template <class E>
+void probe_first_steps(std::vector<misiurewicz_probe>& probes, const misiurewicz_plan& made,
+                       const misiurewicz_orbit<E>& o, mpfr_prec_t bits)
+{
+    using C = typename E::complex_type;
+    for (misiurewicz_probe& q : probes) {
+        const misiurewicz_plan pair(q.j, q.d);
+        if (pair.steps.back() > made.steps.back()) continue;  // not within the pass: unknown
+        q.bits = bits;
+        C L(0.0L);
+        bool exact_root = false;
+        if (!log_derivative<E>(pair, made, o, L, exact_root)) {
+            q.first = misiurewicz_probe::seen::fails;
+        } else if (exact_root) {
+            q.first = misiurewicz_probe::seen::at_root;
+        } else if (L == C(0.0L)) {
+            q.first = misiurewicz_probe::seen::fails;
+        } else {
+            const C delta = C(1.0L) / L;
+            q.step_log2 = log2_of(abs(delta));
+            q.first = !std::isfinite(static_cast<double>(q.step_log2)) || q.step_log2 > 4
+                          ? misiurewicz_probe::seen::fails
+                          : misiurewicz_probe::seen::step;
+        }
+    }
+}
 
 // The checks at a converged point (see the head of this file).
 template <class E>
@@ -377,12 +467,21 @@ void check_point(const misiurewicz_plan& plan, const misiurewicz_orbit<E>& o, lo
 // p exactly, from `start`, in full precision: the precision is raised as
 // the scale is learned (unless fixed), and the point is checked where the
 // steps converge.  `progress(done, of)` is called at each orbit pass and every 4096 of its steps.
+//
+// `probes`, when given, are pairs (j, d) with j <= k, d | p whose first
+// Newton step from `start` is read from this solve's first pass (their
+// steps all lie within it): what solve_misiurewicz_exact(j, d, start,
+// options) would step first, at the same bits, to the bit, without a pass
+// of its own.
 template <class Progress>
 misiurewicz_point solve_misiurewicz_exact(std::int32_t k, std::int32_t p, const bigcomplex& start,
-                                          const misiurewicz_options& options, Progress&& progress)
+                                          const misiurewicz_options& options, Progress&& progress,
+                                          std::vector<misiurewicz_probe>* probes = nullptr)
 {
     using namespace misiurewicz_detail;
-    const misiurewicz_plan plan(k, p);
+    misiurewicz_plan plan(k, p);
+    if (probes)
+        for (const misiurewicz_probe& q : *probes) plan.include(misiurewicz_plan(q.j, q.d));
     const std::int64_t steps = static_cast<std::int64_t>(k) + p;
     misiurewicz_point out;
     mpfr_prec_t bits = options.fixed_bits
@@ -391,13 +490,14 @@ misiurewicz_point solve_misiurewicz_exact(std::int32_t k, std::int32_t p, const 
     bigcomplex c = start;
     std::int32_t used = 0;
     long double first_step = -1;
+    long double carried_step = INFINITY;
     for (;;) {
         const precision_round r = with_precision(bits, [&](auto edition) {
             using E = decltype(edition);
             using C = typename E::complex_type;
             precision_round round;
             C w = full_value<E>(c);
-            long double last_step = INFINITY;
+            long double last_step = options.beside_root ? carried_step : INFINITY;
             for (; used < options.max_newton_steps; ++used) {
                 const auto o = misiurewicz_pass<E>(plan, w, false, progress);
                 if (o.ran_away) {
@@ -405,32 +505,12 @@ misiurewicz_point solve_misiurewicz_exact(std::int32_t k, std::int32_t p, const 
                     return round;
                 }
                 const std::size_t km1 = plan.index_of(k - 1);
+                if (probes && used == 0) probe_first_steps<E>(*probes, plan, o, bits);
                 C L(0.0L);
                 bool exact_root = false;
-                for (std::size_t i = 0; i < plan.divisors.size(); ++i) {
-                    const std::size_t at = plan.index_of(static_cast<std::int64_t>(k) - 1 + plan.divisors[i]);
-                    const C s = o.z[at] + o.z[km1];
-                    const C ds = o.dz[at] + o.dz[km1];
-                    if (s == C(0.0L)) {
-                        // On a root of this factor: the target itself, or a
-                        // pole of h that Newton cannot step from.
-                        if (plan.divisors[i] == p) exact_root = true;
-                        else {
-                            round.failure = misiurewicz_outcome::no_convergence;
-                            return round;
-                        }
-                        continue;
-                    }
-                    const C t = ds / s;
-                    if (plan.mu[i] > 0) L += t;
-                    else L -= t;
-                }
-                for (std::size_t i = 0; i < plan.nucleus_periods.size(); ++i) {
-                    const std::size_t at = plan.index_of(plan.nucleus_periods[i]);
-                    if (o.z[at] == C(0.0L)) continue;
-                    const C t = o.dz[at] / o.z[at];
-                    if (plan.nucleus_mu[i] > 0) L -= t;
-                    else L += t;
+                if (!log_derivative<E>(plan, plan, o, L, exact_root)) {
+                    round.failure = misiurewicz_outcome::no_convergence;
+                    return round;
                 }
                 const std::size_t kp1 = plan.index_of(static_cast<std::int64_t>(k) - 1 + p);
                 round.log2_domain = log2_of(abs(o.z[km1])) - log2_of(abs(o.dz[kp1] + o.dz[km1]));
@@ -466,6 +546,10 @@ misiurewicz_point solve_misiurewicz_exact(std::int32_t k, std::int32_t p, const 
                 last_step = step_log2;
                 const bool fine = tiny || stalled;
                 if (!options.fixed_bits && full_precision_bits(wanted) > bits && step_log2 < round.log2_domain) {
+                    // A solve beside its root goes on shrinking its steps
+                    // past the raise, but for the noise of these bits,
+                    // which the next ones correct.
+                    carried_step = std::max<long double>(step_log2, 48.0L - bits + c_log2);
                     ++used;
                     round.how = precision_round::end::raise;
                     round.next_bits = full_precision_bits(wanted);

@@ -12,10 +12,15 @@
 // 2^-8 only within a small part of that point's scale.  The asked pair is
 // always solved (solve_misiurewicz_exact, for exactly (k, p)); the pairs
 // (j, d) with j <= k, d | p whose score is below 2^-8 and below the asked
-// pair's are solved too (at most four, the smallest scores first), so that a point asked with a
-// preperiod or period too high is found at its own (asked (4, 2) next to i,
-// the answer is i, (2, 2)).  Of the points confirmed, the nearest to c is
-// the answer.  A solve of (k, p) that lands on a nucleus, leaves, or does
+// pair's are considered too (at most four, the smallest scores first), so
+// that a point asked with a preperiod or period too high is found at its
+// own (asked (4, 2) next to i, the answer is i, (2, 2)).  Of the points
+// confirmed, the nearest to c is the answer.  A lower pair is solved only
+// when its solve could end nearer than the point already found: its first
+// Newton step from c is read from the asked solve's first pass (which
+// covers its steps), and a pair whose first step fails, or is more than
+// twice the distance of the point found, cannot (at the real copies' tips
+// -2's echoes score well, but their steps are long).  A solve of (k, p) that lands on a nucleus, leaves, or does
 // not converge is started again from c moved by half its first Newton step
 // in three directions; one that lands on a point of a lower period is
 // solved again at that period from there, so that it is checked as such.
@@ -119,10 +124,10 @@ struct misiurewicz_answer {
 // A pair's solve, with the restarts and the re-solve at a lower period.
 template <class Progress>
 misiurewicz_point solve_pair(std::int32_t k, std::int32_t p, const bigcomplex& start, const misiurewicz_options& options,
-                             bool restarts, Progress& progress)
+                             bool restarts, Progress& progress, std::vector<misiurewicz_probe>* probes = nullptr)
 {
     using namespace misiurewicz_detail;
-    misiurewicz_point r = solve_misiurewicz_exact(k, p, start, options, progress);
+    misiurewicz_point r = solve_misiurewicz_exact(k, p, start, options, progress, probes);
     const long double first = r.first_step;
     const long double pi = 3.14159265358979323846264338327950288L;
     for (int attempt = 0; restarts && attempt < 3 && r.outcome != misiurewicz_outcome::confirmed &&
@@ -198,11 +203,32 @@ misiurewicz_answer solve_misiurewicz(std::int32_t k, std::int32_t p, const bigco
             answer.distance_log2 = d;
         }
     };
-    const misiurewicz_point asked = solve_pair(k, p, start, options, true, progress);
+    // The lower pairs' first steps are read from the asked solve's first
+    // pass, which covers all their steps (j - 1 + d < k + p).
+    std::vector<misiurewicz_probe> probes;
+    for (const scored& s : lower) {
+        misiurewicz_probe q;
+        q.j = s.j;
+        q.d = s.d;
+        probes.push_back(q);
+    }
+    const misiurewicz_point asked = solve_pair(k, p, start, options, true, progress, &probes);
     answer.failure = asked.outcome;
     consider(asked);
     std::int32_t steps = asked.newton_steps;
-    for (const scored& s : lower) {
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+        const scored& s = lower[i];
+        const misiurewicz_probe& q = probes[i];
+        // A lower pair whose solve cannot end nearer than the point found:
+        // one that fails at its first step, or one whose first step is
+        // more than twice as long as the point is far.  Its solve gives up
+        // unless each step is 16 times shorter than the one before (but
+        // for steps within the noise of its bits, below 2^(48 - bits) of
+        // the scale), so it ends at least 0.8 of its first step away.
+        if (q.first == misiurewicz_probe::seen::fails) continue;
+        if (answer.found && q.first == misiurewicz_probe::seen::step && q.step_log2 - 1 > answer.distance_log2 &&
+            q.step_log2 > 70.0L - static_cast<long double>(q.bits))
+            continue;
         // A near pair converges in a few steps or not at all: from a score
         // of 2^-16 Newton doubles its digits to 2^-1024 in seven.
         misiurewicz_options near = options;
