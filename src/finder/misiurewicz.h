@@ -351,6 +351,10 @@ struct precision_round {
     long double log2_domain = 0;
     long double first_step = -1;
     std::int32_t steps = 0;
+    // Checked at the last pass (which also made the multiplier): the
+    // point's preperiod, period, outcome and multiplier.
+    bool checked = false;
+    misiurewicz_point check;
 };
 
 // |w| <= 2^e |v| for long-double log2 magnitudes.
@@ -491,6 +495,9 @@ misiurewicz_point solve_misiurewicz_exact(std::int32_t k, std::int32_t p, const 
     std::int32_t used = 0;
     long double first_step = -1;
     long double carried_step = INFINITY;
+    // log2 of the next step over the scale, as expected, and of the step
+    // before (while the steps are below the scale).
+    long double expected_log2 = INFINITY, previous_log2 = INFINITY;
     for (;;) {
         const precision_round r = with_precision(bits, [&](auto edition) {
             using E = decltype(edition);
@@ -498,8 +505,12 @@ misiurewicz_point solve_misiurewicz_exact(std::int32_t k, std::int32_t p, const 
             precision_round round;
             C w = full_value<E>(c);
             long double last_step = options.beside_root ? carried_step : INFINITY;
+            // A pass expected to be the last makes the multiplier too (a
+            // part of a pass), so that the check needs no pass of its own.
+            bool last_pass = expected_log2 <= 24.0L - bits;
             for (; used < options.max_newton_steps; ++used) {
-                const auto o = misiurewicz_pass<E>(plan, w, false, progress);
+                const bool with_multiplier = last_pass;
+                const auto o = misiurewicz_pass<E>(plan, w, with_multiplier, progress);
                 if (o.ran_away) {
                     round.failure = misiurewicz_outcome::ran_away;
                     return round;
@@ -545,6 +556,25 @@ misiurewicz_point solve_misiurewicz_exact(std::int32_t k, std::int32_t p, const 
                 }
                 last_step = step_log2;
                 const bool fine = tiny || stalled;
+                // Newton's steps square from here (relative to the scale):
+                // the next one is expected within the noise.
+                // Newton's next step, as its squaring expects: e' = K e^2,
+                // with K from the last two steps, or, after the first, from
+                // the nearest other root or pole, which at the tips of
+                // copies lies at about the square root of the scale (-2 at
+                // 1e-59 of a tip of scale 1e-119).  A wrong guess costs a
+                // pass, never a digit.
+                if (std::isfinite(static_cast<double>(step_log2)) && step_log2 < round.log2_domain) {
+                    const long double K_log2 = std::isfinite(static_cast<double>(previous_log2))
+                                                   ? step_log2 - 2 * previous_log2
+                                                   : -round.log2_domain / 2;
+                    expected_log2 = 2 * step_log2 + K_log2 - c_log2;
+                    previous_log2 = step_log2;
+                } else {
+                    expected_log2 = INFINITY;
+                    previous_log2 = INFINITY;
+                }
+                last_pass = expected_log2 <= 24.0L - bits;
                 if (!options.fixed_bits && full_precision_bits(wanted) > bits && step_log2 < round.log2_domain) {
                     // A solve beside its root goes on shrinking its steps
                     // past the raise, but for the noise of these bits,
@@ -561,6 +591,15 @@ misiurewicz_point solve_misiurewicz_exact(std::int32_t k, std::int32_t p, const 
                     ++used;
                     round.how = precision_round::end::converged;
                     round.c = big_value(w);
+                    if (with_multiplier) {
+                        // The check from this pass, at the point before
+                        // its last step (within 2^(48 - bits) of the
+                        // scale: far inside the check's 2^-24).
+                        round.checked = true;
+                        round.check.multiplier_log2 = o.multiplier_log2;
+                        round.check.multiplier_angle = o.multiplier_angle;
+                        check_point<E>(plan, o, round.log2_domain, round.check);
+                    }
                     return round;
                 }
             }
@@ -580,6 +619,14 @@ misiurewicz_point solve_misiurewicz_exact(std::int32_t k, std::int32_t p, const 
         }
         out.point = r.c;
         out.log2_domain = r.log2_domain;
+        if (r.checked) {
+            out.multiplier_log2 = r.check.multiplier_log2;
+            out.multiplier_angle = r.check.multiplier_angle;
+            out.preperiod = r.check.preperiod;
+            out.period = r.check.period;
+            out.outcome = r.check.outcome;
+            return out;
+        }
         // The check, with the multiplier, in one more pass at the point.
         with_precision(bits, [&](auto edition) {
             using E = decltype(edition);

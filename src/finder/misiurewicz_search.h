@@ -82,11 +82,21 @@ low_orbit orbit_at(const bigcomplex& c, mpfr_prec_t bits, std::int64_t n, Progre
             out.dre.push_back(dr);
             out.dim.push_back(di);
             const auto& z = orbit.next();
-            out.re.push_back(E::to_long_double(real(z)));
-            out.im.push_back(E::to_long_double(imag(z)));
+            const long double re = E::to_long_double(real(z)), im = E::to_long_double(imag(z));
+            out.re.push_back(re);
+            out.im.push_back(im);
             if ((j & 0xfff) == 0) progress(j, n);
-            if (out.escape_step == 0 && E::norm_greater(z, escape)) out.escape_step = j;
-            if (E::norm_greater(z, away)) {
+            // |z|^2 against the bounds from the long doubles (within 2^-60
+            // of it), and in full only where that is too near to tell: a
+            // full-precision norm costs as much as the step.
+            const long double n2 = re * re + im * im;
+            const auto greater = [&](long double bound, const typename E::real_type& b) {
+                if (n2 > bound * (1 + 0x1p-52L)) return true;
+                if (n2 < bound * (1 - 0x1p-52L)) return false;
+                return E::norm_greater(z, b);
+            };
+            if (out.escape_step == 0 && greater(thresholds::escape_bound, escape)) out.escape_step = j;
+            if (greater(0x1p20L, away)) {
                 out.escaped = true;
                 break;
             }
