@@ -52,6 +52,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -160,6 +161,51 @@ long double log2_of(const R& x)
 }
 
 }  // namespace misiurewicz_detail
+
+// The orbit of 0 at a start point kept in long double (32 bytes a step):
+// the near-returns and the scores of misiurewicz_search.h need only a few
+// digits of each z_j.
+struct low_orbit {
+    std::vector<long double> re, im;  // z_0 = 0, z_1, ... up to the last step made
+    std::vector<long double> dre, dim;  // dz/dc at the same steps (long double holds
+                                        // them to sizes of 1e-4900)
+    std::int64_t escape_step = 0;     // the first step with |z|^2 > 4, or 0
+    bool escaped = false;             // the last step ran away (|z|^2 > 2^20)
+
+    low_orbit() : re{0}, im{0}, dre{0}, dim{0} {}
+    // The step to z_j = z, made in full precision, made in full precision (the last one made): the
+    // walk goes on past |z| = 2 (escape_step) until |z|^2 passes 2^20.
+    // false when the walk ends there.
+    template <class E>
+    bool add(std::int64_t j, const typename E::complex_type& z);
+};
+
+template <class E>
+bool low_orbit::add(std::int64_t j, const typename E::complex_type& z)
+{
+    // dz <- 2 z dz + 1, from the z before the step.
+    const long double zr = re.back(), zi = im.back(), dr = dre.back(), di = dim.back();
+    dre.push_back(2 * (zr * dr - zi * di) + 1);
+    dim.push_back(2 * (zr * di + zi * dr));
+    const long double r = E::to_long_double(real(z)), i = E::to_long_double(imag(z));
+    re.push_back(r);
+    im.push_back(i);
+    // |z|^2 against the bounds from the long doubles (within 2^-60 of it),
+    // and in full only where that is too near to tell: a full-precision
+    // norm costs as much as the step.
+    const long double n2 = r * r + i * i;
+    const auto greater = [&](long double bound) {
+        if (n2 > bound * (1 + 0x1p-52L)) return true;
+        if (n2 < bound * (1 - 0x1p-52L)) return false;
+        return E::norm_greater(z, typename E::real_type(bound));
+    };
+    if (escape_step == 0 && greater(4.0L)) escape_step = j;
+    if (greater(0x1p20L)) {
+        escaped = true;
+        return false;
+    }
+    return true;
+}
 
 // The steps of one orbit pass at which the solve and the check read z and
 // dz/dc, and what they are for.
@@ -317,6 +363,19 @@ struct misiurewicz_probe {
     mpfr_prec_t bits = 0;  // of that step
 };
 
+// What a told run reads from its solve's first pass, at the start point
+// (misiurewicz_search.h): the start's orbit (as orbit_at makes it), when
+// that pass is made at orbit_bits and its k + p steps of z and dz/dc fit in
+// 64 MiB, and the first steps of the pairs that `pick` names from that
+// orbit, or else of the probes given.
+struct misiurewicz_first_pass {
+    mpfr_prec_t orbit_bits = 0;  // 0: no orbit wanted
+    std::function<std::vector<misiurewicz_probe>(const low_orbit&)> pick;
+    bool orbit_made = false;
+    low_orbit orbit;
+    std::vector<misiurewicz_probe> probes;
+};
+
 inline const char* outcome_text(misiurewicz_outcome o)
 {
     switch (o) {
@@ -472,25 +531,32 @@ void check_point(const misiurewicz_plan& plan, const misiurewicz_orbit<E>& o, lo
 // the scale is learned (unless fixed), and the point is checked where the
 // steps converge.  `progress(done, of)` is called at each orbit pass and every 4096 of its steps.
 //
-// `probes`, when given, are pairs (j, d) with j <= k, d | p whose first
-// Newton step from `start` is read from this solve's first pass (their
-// steps all lie within it): what solve_misiurewicz_exact(j, d, start,
-// options) would step first, at the same bits, to the bit, without a pass
-// of its own.
+// `first`, when given, is what a told run reads from the first pass (at
+// `start`): the start's orbit, and the first Newton steps of its probes,
+// pairs (j, d) with j <= k, d | p (their steps all lie within the pass):
+// what solve_misiurewicz_exact(j, d, start, options) would step first, at
+// the same bits, to the bit, without a pass of its own.
 template <class Progress>
 misiurewicz_point solve_misiurewicz_exact(std::int32_t k, std::int32_t p, const bigcomplex& start,
                                           const misiurewicz_options& options, Progress&& progress,
-                                          std::vector<misiurewicz_probe>* probes = nullptr)
+                                          misiurewicz_first_pass* first = nullptr)
 {
     using namespace misiurewicz_detail;
     misiurewicz_plan plan(k, p);
-    if (probes)
-        for (const misiurewicz_probe& q : *probes) plan.include(misiurewicz_plan(q.j, q.d));
     const std::int64_t steps = static_cast<std::int64_t>(k) + p;
     misiurewicz_point out;
     mpfr_prec_t bits = options.fixed_bits
                            ? options.min_bits
                            : full_precision_bits(std::max(options.min_bits, bits_for_digits(options.min_digits)));
+    // The first pass reads every step when the start's orbit is made from it.
+    const bool orbit_wanted = first && first->orbit_bits == bits && steps * bits <= (std::int64_t{1} << 27);
+    misiurewicz_plan every(k, p);
+    if (orbit_wanted) {
+        every.steps.clear();
+        for (std::int64_t j = 0; j <= steps; ++j) every.steps.push_back(j);
+    } else if (first) {
+        for (const misiurewicz_probe& q : first->probes) plan.include(misiurewicz_plan(q.j, q.d));
+    }
     bigcomplex c = start;
     std::int32_t used = 0;
     long double first_step = -1;
@@ -510,20 +576,33 @@ misiurewicz_point solve_misiurewicz_exact(std::int32_t k, std::int32_t p, const 
             bool last_pass = expected_log2 <= 24.0L - bits;
             for (; used < options.max_newton_steps; ++used) {
                 const bool with_multiplier = last_pass;
-                const auto o = misiurewicz_pass<E>(plan, w, with_multiplier, progress);
+                const misiurewicz_plan& made = used == 0 && orbit_wanted ? every : plan;
+                const auto o = misiurewicz_pass<E>(made, w, with_multiplier, progress);
                 if (o.ran_away) {
                     round.failure = misiurewicz_outcome::ran_away;
                     return round;
                 }
-                const std::size_t km1 = plan.index_of(k - 1);
-                if (probes && used == 0) probe_first_steps<E>(*probes, plan, o, bits);
+                const std::size_t km1 = made.index_of(k - 1);
+                if (first && used == 0) {
+                    if (orbit_wanted) {
+                        low_orbit start_orbit;
+                        start_orbit.re.reserve(static_cast<std::size_t>(steps) + 1);
+                        start_orbit.im.reserve(static_cast<std::size_t>(steps) + 1);
+                        for (std::int64_t j = 1; j <= steps; ++j)
+                            if (!start_orbit.add<E>(j, o.z[static_cast<std::size_t>(j)])) break;
+                        first->orbit = std::move(start_orbit);
+                        first->orbit_made = true;
+                        if (first->pick) first->probes = first->pick(first->orbit);
+                    }
+                    probe_first_steps<E>(first->probes, made, o, bits);
+                }
                 C L(0.0L);
                 bool exact_root = false;
-                if (!log_derivative<E>(plan, plan, o, L, exact_root)) {
+                if (!log_derivative<E>(plan, made, o, L, exact_root)) {
                     round.failure = misiurewicz_outcome::no_convergence;
                     return round;
                 }
-                const std::size_t kp1 = plan.index_of(static_cast<std::int64_t>(k) - 1 + p);
+                const std::size_t kp1 = made.index_of(static_cast<std::int64_t>(k) - 1 + p);
                 round.log2_domain = log2_of(abs(o.z[km1])) - log2_of(abs(o.dz[kp1] + o.dz[km1]));
                 C delta(0.0L);
                 long double step_log2 = -INFINITY;
@@ -591,7 +670,7 @@ misiurewicz_point solve_misiurewicz_exact(std::int32_t k, std::int32_t p, const 
                     ++used;
                     round.how = precision_round::end::converged;
                     round.c = big_value(w);
-                    if (with_multiplier) {
+                    if (with_multiplier && &made == &plan) {
                         // The check from this pass, at the point before
                         // its last step (within 2^(48 - bits) of the
                         // scale: far inside the check's 2^-24).
