@@ -84,6 +84,7 @@ find_report run_disc_in(const find_location& where, const find_settings& setting
             d.kit_text_im = mp_edition::center_text(mpreal(d.center.im().get_mpfr()));
         }
         report.rows.push_back(row_of(d));
+        find_run_detail::note_uncertified(report);
         report.places.push_back(deep_place(d));
         report.end.inside_period = d.found.period;
         if (found && result.end == disc_end::proven) found(report.rows.back());

@@ -1,6 +1,7 @@
 #include "find_options.h"
 
 #include <getopt.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <climits>
@@ -75,6 +76,31 @@ bool read_file_name(const char* word, const char* option_name, std::string& out,
     out = word;
     if (out.empty()) error = std::string("invalid argument '' for '--") + option_name + "': a file name is needed";
     return !out.empty();
+}
+
+// Whether two names of output files would write one file: the same name,
+// the same place by another path (./x and x, a link), or one regular file
+// already there.  Two devices (/dev/null) may well be one: written in
+// place, neither replaces the other.
+bool same_file(const std::string& a, const std::string& b)
+{
+    if (a == b) return true;
+    struct stat sa, sb;
+    const bool have_a = ::stat(a.c_str(), &sa) == 0, have_b = ::stat(b.c_str(), &sb) == 0;
+    if (have_a && have_b) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && S_ISREG(sa.st_mode);
+    if (have_a || have_b) return false;
+    // Neither is there yet: the same name in the same directory.
+    auto place = [](const std::string& path, std::string& name) {
+        const std::size_t slash = path.rfind('/');
+        const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        name = slash == std::string::npos ? path : path.substr(slash + 1);
+        struct stat sd;
+        if (::stat(dir.c_str(), &sd) != 0) return std::make_pair(dev_t(0), ino_t(0));
+        return std::make_pair(sd.st_dev, sd.st_ino);
+    };
+    std::string name_a, name_b;
+    const auto dir_a = place(a, name_a), dir_b = place(b, name_b);
+    return name_a == name_b && dir_a == dir_b && dir_a.second != 0;
 }
 
 // WxH of --view-size: two whole numbers from 1 to max_view_side.
@@ -231,6 +257,11 @@ constexpr option_row option_rows[] = {
      [](const char* word, const char*, find_command& out, std::string& error) {
          if (!read_view_size(word, out.view_width, out.view_height, error)) return false;
          out.view_size_given = true;
+         return true;
+     }},
+    {"no-caption", 0, nullptr, "leave the view's caption (period, size, width, depth) out", nullptr,
+     [](const char*, const char*, find_command& out, std::string&) {
+         out.view_caption = false;
          return true;
      }},
     {"batch", 0, "FILE",
@@ -445,8 +476,12 @@ bool read_find_command(int argc, char** argv, find_command& out, std::string& er
                 " is for --batch";
         return false;
     }
-    if (out.view_size_given && out.view_path.empty()) {
-        error = "--view-size is for --view";
+    if ((out.view_size_given || !out.view_caption) && out.view_path.empty()) {
+        error = std::string(out.view_size_given ? "--view-size" : "--no-caption") + " is for --view";
+        return false;
+    }
+    if (!out.plot_path.empty() && same_file(out.plot_path, out.view_path)) {
+        error = "--plot and --view name the same file '" + out.view_path + "'";
         return false;
     }
     if (out.numbered && out.first_line != 1) {

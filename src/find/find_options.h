@@ -44,6 +44,7 @@ struct find_command {
     int view_width = default_view_width;    // --view-size=WxH
     int view_height = default_view_height;
     bool view_size_given = false;
+    bool view_caption = true;        // --no-caption: false
     bool batch = false;              // --batch=FILE: the locations of FILE, a line each
     std::string batch_path;          //   ("-": standard input)
     int jobs = 0;                    // -j N, --jobs=N; 0: the cores available

@@ -54,6 +54,8 @@ const column columns[] = {
     {"distance", align::right, &component_row::distance},
     {"newton_steps", align::right, &component_row::newton_steps},
     {"precision_bits", align::right, &component_row::precision_bits},
+    {"certified", align::left, &component_row::certified},
+    {"error_bound", align::right, &component_row::error_bound},
 };
 
 std::string cell(const component_row& row, const column& col)
@@ -106,7 +108,15 @@ std::string magnitude_text(const floatexp& x)
 
 int digits_for_size(double log10_size) { return digits_of_center(log10_size, deep_options{}.min_digits); }
 
-int resolved_digits(long bits) { return static_cast<int>(std::floor(static_cast<double>(bits - 10) * log10_of_2)); }
+int resolved_digits(long bits) { return resolved_digits_of(bits); }
+
+void certify_row(component_row& row, const nucleus_certificate& proof, int digits)
+{
+    const printed_certificate printed = certify_printed(proof, row.center_re, row.center_im, digits);
+    row.certified = printed.certified ? "yes" : "no";
+    row.error_bound = printed.error_bound;
+    row.certificate_note = printed.note;
+}
 
 bool below_resolution(mpfr_srcptr x, long bits) { return mpfr_zero_p(x) || mpfr_get_exp(x) <= 8 - bits; }
 
@@ -281,7 +291,10 @@ std::string json_text(const std::vector<component_row>& rows)
         out += ", ";
         append_json_string(out, "distance", row.distance);
         out += ", \"newton_steps\": " + row.newton_steps;
-        out += ", \"precision_bits\": " + row.precision_bits + "}\n";
+        out += ", \"precision_bits\": " + row.precision_bits;
+        out += std::string(", \"certified\": ") + (row.certified == "yes" ? "true" : "false") + ", ";
+        append_json_value(out, "error_bound", row.error_bound, row.error_bound != "-");
+        out += "}\n";
     }
     return out;
 }

@@ -28,6 +28,7 @@
 
 #include <mpfr.h>
 
+#include "certify.h"
 #include "decimal_digits.h"
 #include "deep_search.h"
 #include "edition.h"
@@ -50,6 +51,11 @@ struct component_row {
     std::string newton_steps;
     std::string precision_bits;  // of the arithmetic that gave the center
     bool domain_bounded = true;  // false for period 1 (domain_radius "inf")
+    // The proof of the center as printed (certify.h): "yes" or "no", the
+    // radius of the disc proved ("-" without one), and why not.
+    std::string certified = "no";
+    std::string error_bound = "-";
+    std::string certificate_note;
 };
 
 // Digits after the point that a center of a component of this size needs:
@@ -61,6 +67,10 @@ int digits_for_size(double log10_size);
 int resolved_digits(long bits);
 // |x| below 2^(8 - bits): what Newton's method leaves of a part that is 0.
 bool below_resolution(mpfr_srcptr x, long bits);
+
+// The certificate of a row's center as printed, with `digits` after the
+// point.
+void certify_row(component_row& row, const nucleus_certificate& proof, int digits);
 
 // A coordinate in fixed notation with `digits` digits after the point,
 // correctly rounded, trailing zeros dropped; 0 when |x| is below
@@ -136,6 +146,7 @@ component_row row_of(const deep_component<T>& d)
     };
     row.center_re = text(d.center.re().get_mpfr(), d.kit_text_re);
     row.center_im = text(d.center.im().get_mpfr(), d.kit_text_im);
+    certify_row(row, d.certificate, digits);
     row.size = magnitude_text(size);
     if (size > T(0.0L)) {
         row.size_angle = angle_text(as_long_double(f.size.re / size), as_long_double(f.size.im / size));

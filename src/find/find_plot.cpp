@@ -161,8 +161,15 @@ std::string svg_axes(const frame& f)
     s += "<rect x=\"" + number(left) + "\" y=\"" + number(top) + "\" width=\"" + number(width - left - right) +
          "\" height=\"" + number(height - top - bottom) + "\"/>\n";
     s += "</g>\n<g class=\"ticks\" fill=\"#333\">\n";
-    const double y_step = std::max(1.0, std::ceil((f.high - f.low) / 8));
-    for (double v = f.high; v >= f.low - 1e-9; v -= y_step) {
+    // Whole decades at a round step (1, 2, 5, 10, 20, ...), at its
+    // multiples: 0, -10, -20 rather than 1, -12, -25.
+    double y_step = 1;
+    while ((f.high - f.low) / y_step > 8) {
+        const double p = std::pow(10.0, std::floor(std::log10(y_step)));
+        const double m = y_step / p;
+        y_step = (m < 1.5 ? 2 : m < 3.5 ? 5 : 10) * p;
+    }
+    for (double v = std::floor(f.high / y_step) * y_step; v >= f.low - 1e-9; v -= y_step) {
         s += "<line x1=\"" + number(left - 5) + "\" x2=\"" + number(width - right) + "\" y1=\"" + number(y(v)) +
              "\" y2=\"" + number(y(v)) + "\" stroke=\"#eee\"/>\n";
         s += "<text x=\"" + number(left - 8) + "\" y=\"" + number(y(v) + 4) + "\" text-anchor=\"end\">" +
@@ -327,6 +334,24 @@ std::string svg_partials(const std::vector<partial_point>& partials, const frame
     return s;
 }
 
+// The title's c cut to fit the picture's width: each part to its first
+// `keep` characters and an ellipsis (the <title> element has it whole).
+std::string fitted_title(const std::string& title)
+{
+    constexpr std::size_t most = 84, keep = 38;
+    if (title.size() <= most) return title;
+    std::size_t split = title.rfind(" + ");
+    if (split == std::string::npos) split = title.rfind(" - ");
+    if (split == std::string::npos) return title.substr(0, most) + "\u2026";
+    const std::string re = title.substr(0, split), im = title.substr(split + 3);
+    const std::string sign = title.substr(split, 3);
+    const auto cut = [&](const std::string& part, const char* end) {
+        return part.size() <= keep ? part : part.substr(0, keep) + "\u2026" + end;
+    };
+    const std::string im_digits = !im.empty() && im.back() == 'i' ? im.substr(0, im.size() - 1) : im;
+    return cut(re, "") + sign + cut(im_digits, " ") + "i";
+}
+
 }  // namespace
 
 std::string svg_text(const plot_input& in)
@@ -339,7 +364,7 @@ std::string svg_text(const plot_input& in)
     s += "<title>Orbit of 0 at c = " + in.title + "</title>\n";
     s += "<rect width=\"960\" height=\"480\" fill=\"white\"/>\n";
     s += "<text x=\"" + number(width / 2) + "\" y=\"24\" text-anchor=\"middle\" font-size=\"15\">log10 |z_k| "
-         "of the orbit of 0 at c = " + in.title + "</text>\n";
+         "of the orbit of 0 at c = " + fitted_title(in.title) + "</text>\n";
     const bool holding = std::any_of(in.components.begin(), in.components.end(),
                                      [](const plot_component& c) { return c.holds_start; });
     // A picture of Misiurewicz points (nucleus-find -m) has no partials and

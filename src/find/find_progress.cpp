@@ -44,6 +44,13 @@ progress_line::progress_line(int fd, std::function<clock::time_point()> now)
 {
 }
 
+void progress_line::restart()
+{
+    erase();
+    start_ = now_();
+    last_shown_ = start_;
+}
+
 void progress_line::update(const search_progress& state)
 {
     update([&state] { return progress_text(state); });

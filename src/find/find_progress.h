@@ -38,6 +38,9 @@ public:
     // The same for a text of the caller's (the Misiurewicz runs), made only
     // when it is shown.
     void update(const std::function<std::string()>& text);
+    // Starts the second's wait again, for the next stage of the run (the
+    // view drawn after the search); what is shown is erased.
+    void restart();
     // Blanks the line and returns the cursor to its start, if anything was
     // shown.
     void erase();

@@ -108,6 +108,22 @@ bigcomplex big_of(const ldcomplex& z)
 // neighbours', and is reported as beyond it rather than with a center.
 constexpr long double ld_resolution = 0x1p-60L;
 
+// A row of the long-double edition with the proof of its center as printed
+// (18 digits), made on the orbit of that center in the 176-bit kit: the
+// proof is of the decimal, whichever arithmetic found it.
+component_row ld_row_of(const found_component<ld_edition>& f)
+{
+    component_row row = row_of(f);
+    const mpcomplex at(mpreal(real(f.center)), mpreal(imag(f.center)));
+    const auto Z = proof_orbit<mp_edition>(at, f.period);
+    constexpr int digits = 18;
+    certify_row(row,
+                prove_nucleus<long double>(f.period, Z, big_of(f.center), mp_edition::precision_bits,
+                                           certificate_radius(digits)),
+                digits);
+    return row;
+}
+
 template <class Found>
 find_report run_ld(const find_location& where, const find_settings& settings, search_listener* listener,
                    const Found& found)
@@ -125,7 +141,7 @@ find_report run_ld(const find_location& where, const find_settings& settings, se
 
     direct_evaluator<E> evaluator(c);
     auto tell = [&](const found_component<E>& f) {
-        if (found && !beyond(f)) found(row_of(f));
+        if (found && !beyond(f)) found(ld_row_of(f));
     };
     announcing<direct_evaluator<E>, decltype(tell)> announcer(evaluator, tell);
     take_walk(report, component_search<E, decltype(announcer)>(c, announcer, options_of(where, settings), listener).run(),
@@ -142,7 +158,8 @@ find_report run_ld(const find_location& where, const find_settings& settings, se
             }
             continue;
         }
-        report.rows.push_back(row_of(f));
+        report.rows.push_back(ld_row_of(f));
+        note_uncertified(report);
         found_place place = place_of(f);
         place.offset_re = real(f.center) - real(c);
         place.offset_im = imag(f.center) - imag(c);

@@ -105,6 +105,14 @@ found_place place_of(const Found& f)
     return place;
 }
 
+// A center printed without a proof says why, in a note.
+inline void note_uncertified(find_report& report)
+{
+    const component_row& row = report.rows.back();
+    if (row.certified != "yes")
+        report.end.notes.push_back("period " + row.period + ": not certified: " + row.certificate_note);
+}
+
 // The place of a component at any depth (of the search, or of the search
 // by radius, find_disc.cpp).
 template <class T>
@@ -128,6 +136,7 @@ void take_components(find_report& report, const Evaluator& evaluator)
     sort_by_period(found);
     for (const auto& d : found) {
         report.rows.push_back(row_of(d));
+        note_uncertified(report);
         report.places.push_back(deep_place(d));
         if (d.found.contains_start && report.end.end == search_end::inside) report.end.inside_period = d.found.period;
     }

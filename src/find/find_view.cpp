@@ -3,6 +3,8 @@
 #include <mpfr.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -13,6 +15,8 @@
 #include "decimal_digits.h"
 #include "deep_solve.h"
 #include "perturbation.h"
+#include "find_output.h"
+#include "low_mpfr.h"
 #include "view.h"
 
 namespace {
@@ -86,16 +90,60 @@ bigcomplex reference_center(const found_place& f, mpfr_prec_t& bits)
     return f.center;
 }
 
-template <class T>
-rgba_image render(const find_report& report, const found_place& f, bool mark_nuclei,
-                  const find_view_settings& settings, find_view_frame* frame, const char* type_name)
+// A number in exponent form with `digits` digits after the point.
+std::string exponent_text(mpfr_srcptr x, int digits)
 {
-    mpfr_prec_t bits = 0;
-    const bigcomplex c0 = reference_center(f, bits);
+    char* text = nullptr;
+    if (mpfr_asprintf(&text, "%.*Re", digits, x) < 0 || !text) return "?";
+    std::string out(text);
+    mpfr_free_str(text);
+    return out;
+}
 
+// A low number exactly, as MPFR holds it.
+template <class T>
+struct low_value {
+    mpfr_t x;
+    explicit low_value(const T& v)
+    {
+        mpfr_init2(x, 64);
+        low_to_mpfr(x, v);
+    }
+    ~low_value() { mpfr_clear(x); }
+    low_value(const low_value&) = delete;
+    low_value& operator=(const low_value&) = delete;
+};
+
+// The view's center, c0 + offset, in fixed notation with enough digits to
+// place a pixel: ceil(log10(1/pixel)) + 10 after the point.
+template <class T>
+std::string center_text(mpfr_srcptr c0, const T& offset, int digits)
+{
+    const low_value<T> d(offset);
+    mpfr_t sum;
+    // Exact: the precisions of both parts, and the spread of their
+    // exponents, at most.
+    const mpfr_prec_t bits = mpfr_get_prec(c0) + 64 + static_cast<mpfr_prec_t>(4 * digits) + 64;
+    mpfr_init2(sum, bits);
+    mpfr_add(sum, c0, d.x, MPFR_RNDN);
+    char* text = nullptr;
+    std::string out = "?";
+    if (mpfr_asprintf(&text, "%.*Rf", digits, sum) >= 0 && text) {
+        out = text;
+        mpfr_free_str(text);
+    }
+    mpfr_clear(sum);
+    return without_negative_zero(out);
+}
+
+template <class T>
+view_scene<T> scene_of(const find_report& report, const find_view_frame& frame, const find_view_settings& settings)
+{
+    const found_place& f = frame.place;
+    const bigcomplex& c0 = frame.reference;
     view_scene<T> scene;
     {
-        bigreal_precision at(bits);
+        bigreal_precision at(frame.bits);
         const bigcomplex c(bigreal(c0.re().get_mpfr()), bigreal(c0.im().get_mpfr()));
         // Z_0 = 0 ... Z_{q-1}: one period.
         scene.reference = make_reference<T, big_edition>(c, f.period - 1, [](std::int32_t) {});
@@ -108,45 +156,153 @@ rgba_image render(const find_report& report, const found_place& f, bool mark_nuc
     scene.supersample = settings.supersample;
     scene.threads = settings.threads;
     scene.stop = settings.stop;
-    const std::int64_t most = std::numeric_limits<std::int64_t>::max() / 2;
-    scene.max_iterations = std::max(settings.min_iterations, std::min(most / f.period, settings.periods) * f.period);
-    if (mark_nuclei) {
+    scene.progress = settings.progress;
+    scene.max_iterations = frame.max_iterations;
+    if (frame.period > 0) {
         for (const found_place& p : report.places) {
             view_nucleus<T> n;
-            n.offset = &p == &f ? lowcomplex<T>{} : low_difference<T>(p.center, c0);
+            const bool framing = p.period == f.period && mpfr_equal_p(p.center.re().get_mpfr(), f.center.re().get_mpfr()) &&
+                                 mpfr_equal_p(p.center.im().get_mpfr(), f.center.im().get_mpfr());
+            n.offset = framing ? lowcomplex<T>{} : low_difference<T>(p.center, c0);
             n.period = p.period;
             if (p.domain_bounded) n.domain_radius = low_of<T>(p.domain_radius);
             scene.nuclei.push_back(n);
         }
     }
     scene.start = low_difference<T>(report.c, c0);
+    if (settings.caption) scene.caption = frame.caption;
+    return scene;
+}
 
-    if (frame != nullptr) {
-        frame->period = mark_nuclei ? f.period : 0;
-        frame->low_type = type_name;
-        frame->log10_width = log10_of_2 * (log2_magnitude(size_magnitude(f)) + 2);
-        frame->max_iterations = scene.max_iterations;
+template <class T>
+void describe(find_view_frame& frame, const find_view_settings& settings)
+{
+    const found_place& f = frame.place;
+    const lowcomplex<T> s(low_of<T>(f.size_re), low_of<T>(f.size_im));
+    const lowcomplex<T> center = f.cardioid ? s * lowcomplex<T>(T(-0.75), T(0)) : lowcomplex<T>{};
+    const T half_width = low_of<T>(size_magnitude(f)) * T(2);
+    const double log2_pixel = log2_magnitude(size_magnitude(f)) + 2 - std::log2(static_cast<double>(settings.width));
+    const int digits = std::max(1, static_cast<int>(std::ceil(-log10_of_2 * log2_pixel)) + 10);
+    frame.center_re = center_text(frame.reference.re().get_mpfr(), center.re, digits);
+    frame.center_im = center_text(frame.reference.im().get_mpfr(), center.im, digits);
+    const low_value<T> width(half_width + half_width);
+    frame.width = exponent_text(width.x, 19);
+    const low_value<floatexp> size(size_magnitude(f));
+    const std::string short_width = exponent_text(width.x, 2);
+    frame.caption = "period " + std::to_string(f.period) + " size " + exponent_text(size.x, 2) + " width " +
+                    short_width + " depth " + std::to_string(frame.max_iterations);
+}
+
+}  // namespace
+
+find_view_frame frame_find_view(const find_report& report, const find_view_settings& settings)
+{
+    find_view_frame frame;
+    const found_place* f = framing_place(report);
+    frame.place = f == nullptr ? whole_set() : *f;
+    frame.period = f == nullptr ? 0 : frame.place.period;
+    frame.reference = reference_center(frame.place, frame.bits);
+    frame.pixels_wide = settings.width;
+    frame.pixels_high = settings.height;
+    const std::int64_t most = std::numeric_limits<std::int64_t>::max() / 2;
+    const std::int64_t q = frame.place.period;
+    frame.max_iterations = std::max(settings.min_iterations, std::min(most / q, settings.periods) * q);
+    frame.log10_width = log10_of_2 * (log2_magnitude(size_magnitude(frame.place)) + 2);
+    // The pixel size decides the type: double's perturbations sink into its
+    // subnormals below about 2^-960, long double's below 2^-16270.
+    const double log2_pixel =
+        log2_magnitude(size_magnitude(frame.place)) + 2 - std::log2(static_cast<double>(settings.width));
+    if (log2_pixel > -960) {
+        frame.low_type = "double";
+        describe<double>(frame, settings);
+    } else if (log2_pixel > -16270) {
+        frame.low_type = "long double";
+        describe<long double>(frame, settings);
+    } else {
+        frame.low_type = "floatexp";
+        describe<floatexp>(frame, settings);
     }
-    return render_view(scene);
+    return frame;
+}
+
+namespace {
+
+template <class Draw>
+void draw_in_type(const find_view_frame& frame, Draw draw)
+{
+    if (frame.low_type == "double") draw(double{});
+    else if (frame.low_type == "long double") draw((long double){});
+    else draw(floatexp{});
 }
 
 }  // namespace
 
 rgba_image find_view(const find_report& report, const find_view_settings& settings, find_view_frame* frame)
 {
-    const found_place* f = framing_place(report);
-    const found_place fallback = f == nullptr ? whole_set() : found_place{};
-    const bool found = f != nullptr;
-    if (!found) f = &fallback;
-    // The pixel size decides the type: double's perturbations sink into its
-    // subnormals below about 2^-960, long double's below 2^-16270.
-    const double log2_pixel = log2_magnitude(size_magnitude(*f)) + 2 - std::log2(static_cast<double>(settings.width));
-    if (log2_pixel > -960) return render<double>(report, *f, found, settings, frame, "double");
-    if (log2_pixel > -16270) return render<long double>(report, *f, found, settings, frame, "long double");
-    return render<floatexp>(report, *f, found, settings, frame, "floatexp");
+    const find_view_frame framing = frame_find_view(report, settings);
+    if (frame != nullptr) *frame = framing;
+    rgba_image image;
+    draw_in_type(framing, [&](auto zero) {
+        using T = decltype(zero);
+        image = render_view(scene_of<T>(report, framing, settings));
+    });
+    return image;
 }
 
-std::string write_find_view(whole_file& file, const find_report& report, const find_view_settings& settings)
+std::vector<png_text_field> framing_fields(const std::string& path, const find_view_frame& frame)
 {
-    return write_png(file, find_view(report, settings));
+    return {{"view", path},
+            {"view_center_re", frame.center_re},
+            {"view_center_im", frame.center_im},
+            {"view_width", frame.width},
+            {"view_size", std::to_string(frame.pixels_wide) + "x" + std::to_string(frame.pixels_high)},
+            {"view_max_steps", std::to_string(frame.max_iterations)},
+            {"view_number_type", frame.low_type}};
+}
+
+std::string framing_text(const std::string& path, const find_view_frame& frame, bool json)
+{
+    const std::vector<png_text_field> fields = framing_fields(path, frame);
+    std::string out;
+    if (!json) {
+        // "view: x.png, center_re ..., center_im ...": the keys without their prefix.
+        out = "view: " + path;
+        for (std::size_t i = 1; i < fields.size(); ++i) out += ", " + fields[i].key.substr(5) + " " + fields[i].text;
+        return out + "\n";
+    }
+    // The file's name is the user's: every character that JSON does not
+    // take as it is is escaped.
+    std::string name;
+    for (const char ch : path) {
+        const unsigned char u = static_cast<unsigned char>(ch);
+        if (ch == '"' || ch == '\\') {
+            name += '\\';
+            name += ch;
+        } else if (u < 0x20) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04x", u);
+            name += code;
+        } else {
+            name += ch;
+        }
+    }
+    out = "{\"view\": \"" + name + "\"";
+    for (std::size_t i = 1; i < fields.size(); ++i) {
+        // The step limit is an integer, exact in any reader; the reals are
+        // strings, as in the components' objects.
+        if (fields[i].key == "view_max_steps") out += ", \"" + fields[i].key + "\": " + fields[i].text;
+        else out += ", \"" + fields[i].key + "\": \"" + fields[i].text + "\"";
+    }
+    return out + "}\n";
+}
+
+std::string write_find_view(whole_file& file, const std::string& path, const find_report& report,
+                            const find_view_settings& settings, const find_view_frame& frame)
+{
+    png_rows out(file, settings.width, settings.height, true, framing_fields(path, frame));
+    draw_in_type(frame, [&](auto zero) {
+        using T = decltype(zero);
+        render_view_rows(scene_of<T>(report, frame, settings), [&](const std::uint8_t* row) { out.row(row); });
+    });
+    return out.finish();
 }

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "file_output.h"
 #include "find_run.h"
@@ -48,24 +49,53 @@ struct find_view_settings {
     // Asked between rows, from any of the rendering threads: true stops the
     // picture (find_view then throws view_stopped).
     std::function<bool()> stop;
+    // Told the rows drawn, out of how many (view.h); empty: not told.
+    std::function<void(int done, int rows)> progress;
+    // The caption along the bottom (frame.caption).
+    bool caption = true;
 };
 
-// What the picture is of, for the messages and the tests.
+// What the picture is of: for the messages, the framing printed and kept in
+// the file, and the drawing itself.
 struct find_view_frame {
     std::int32_t period = 0;   // of the framing component; 0 for the whole set
     std::string low_type;      // "double", "long double" or "floatexp"
     double log10_width = 0;    // of the view
     std::int64_t max_iterations = 0;
+    // The framing as text: the center in fixed notation with
+    // ceil(log10(1/pixel)) + 10 digits after the point, the width (real
+    // axis) with 20 significant digits, the pixels, and the caption.
+    std::string center_re, center_im, width;
+    int pixels_wide = 0, pixels_high = 0;
+    std::string caption;       // "period 304 size 2.74e-05 width 1.10e-04 depth 60800"
+    // What the drawing starts from: the framing component (the main
+    // cardioid for the whole set) and its nucleus at `bits`.
+    found_place place;
+    bigcomplex reference;
+    mpfr_prec_t bits = 0;
 };
+
+// The framing of the picture of a run, made before it is drawn.
+find_view_frame frame_find_view(const find_report& report, const find_view_settings& settings);
+
+// The framing's keys and texts: view (the file's name as given),
+// view_center_re, view_center_im, view_width, view_size ("640x480"),
+// view_max_steps and view_number_type.  The PNG carries them as text
+// chunks; framing_text writes them as a line of the table's output
+// ("view: FILE, center_re ..., ...") or as a JSON object.
+std::vector<png_text_field> framing_fields(const std::string& path, const find_view_frame& frame);
+std::string framing_text(const std::string& path, const find_view_frame& frame, bool json);
 
 // The picture; `frame` (may be null) is told what it shows.
 rgba_image find_view(const find_report& report, const find_view_settings& settings,
                      find_view_frame* frame = nullptr);
 
-// The picture as PNG into a file opened before the run (so that an
-// unwritable place ended it before the work): "" or the message.  Throws
-// view_stopped when the settings' stop says so; the file is then left to
-// its destructor, which gives it up.
-std::string write_find_view(whole_file& file, const find_report& report, const find_view_settings& settings);
+// The picture as PNG, with the framing in its text chunks, into a file
+// opened before the run (so that an unwritable place ended it before the
+// work), a band of rows at a time: "" or the message.  Throws view_stopped
+// when the settings' stop says so; the file is then left to its
+// destructor, which gives it up and leaves an old picture as it was.
+std::string write_find_view(whole_file& file, const std::string& path, const find_report& report,
+                            const find_view_settings& settings, const find_view_frame& frame);
 
 #endif

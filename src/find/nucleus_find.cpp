@@ -236,10 +236,20 @@ int run(const find_command& command)
         if (!error.empty()) return fail_io(error);
     }
 
+    // The view's framing comes before the end, which stays the last line.
+    find_view_settings drawing;
+    find_view_frame frame;
+    if (view) {
+        drawing.width = command.view_width;
+        drawing.height = command.view_height;
+        drawing.caption = command.view_caption;
+        frame = frame_find_view(report, drawing);
+    }
     std::string out;
     // On a terminal the table fits its width where it can.
     if (!command.json && !report.rows.empty())
         out += table_text(report.rows, ::isatty(STDOUT_FILENO) ? terminal_width(STDOUT_FILENO) : 0);
+    if (view) out += framing_text(command.view_path, frame, command.json);
     out += end_text(report.end, command.json);
     if (report.rows.empty() && report.end.end != search_end::interrupted)
         std::fprintf(stderr, "%s: no component found: %s\n", program_name(), report.end.none_reason.c_str());
@@ -255,16 +265,23 @@ int run(const find_command& command)
             stop_signal = 0;
             catch_stop_signals();
         }
-        find_view_settings drawing;
-        drawing.width = command.view_width;
-        drawing.height = command.view_height;
         drawing.stop = [] { return stop_signal != 0; };
+        if (progress) {
+            progress->restart();
+            drawing.progress = [&](int done, int rows) {
+                progress->update([&] {
+                    return "nucleus-find: drawing the view, row " + std::to_string(done) + " of " + std::to_string(rows);
+                });
+            };
+        }
         std::string error;
         try {
-            error = write_find_view(*view, report, drawing);
+            error = write_find_view(*view, command.view_path, report, drawing, frame);
         } catch (const view_stopped&) {
+            if (progress) progress->erase();
             return finish_output(128 + static_cast<int>(stop_signal));
         }
+        if (progress) progress->erase();
         if (!error.empty()) return finish_output(fail_io(error));
     }
     if (stopped) return finish_output(128 + search_signal);

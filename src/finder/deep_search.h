@@ -30,6 +30,7 @@
 
 #include "big_edition.h"
 #include "bigreal.h"
+#include "certify.h"
 #include "deep_solve.h"
 #include "full_precision.h"
 #include "perturbation.h"
@@ -48,6 +49,8 @@ struct deep_component {
     bool kit = false;          // solved in the kit from c, with its bits
     // The kit's center as the kit's edition writes it (kit only).
     std::string kit_text_re, kit_text_im;
+    // The proof of the center (certify.h), made on the orbit of its solve.
+    nucleus_certificate certificate;
 
     std::int32_t period() const { return found.period; }
 };
@@ -70,6 +73,47 @@ struct deep_search_options {
 };
 
 namespace deep_search_detail {
+
+// The digits after the point of a center of this size at `bits`, as
+// nucleus-find prints it.
+template <class T>
+int printed_digits(const lowcomplex<T>& size, long bits)
+{
+    return std::min(digits_of_center(0.30102999566398119521 * log2_magnitude(abs(size)), 37),
+                    resolved_digits_of(bits));
+}
+
+// The proof of a center of period q solved at `bits`, c0 + delta, along the
+// orbit Z of c0, on the disc that its printed digits call for.
+template <class T>
+nucleus_certificate prove_center(std::int32_t q, const reference_orbit<T>& Z, const bigcomplex& c0, long bits,
+                                 const lowcomplex<T>& size, const lowcomplex<T>& delta = lowcomplex<T>{})
+{
+    return prove_nucleus<T>(q, Z, c0, bits, certificate_radius(printed_digits(size, bits)), delta);
+}
+
+// Whether a proof leaves room for the printed center: the root within a
+// quarter of a unit of the last digit, the rounding of the print beside it.
+template <class T>
+bool proof_fits(const nucleus_certificate& proof, const lowcomplex<T>& size, long bits)
+{
+    return proof.proved && (proof.r.twice().twice() <= last_digit_unit(printed_digits(size, bits)));
+}
+
+// The proof of a deep solve's center, c_ref + delta along the orbit Z of
+// c_ref; where the offset is too long for the low type to carry the proof
+// to the last digit (each step adds its relative rounding), on one more
+// orbit, of `center` (c_ref + delta at `bits`) itself.
+template <class T, class Progress>
+nucleus_certificate prove_solved(std::int32_t q, const reference_orbit<T>& Z, const bigcomplex& c_ref, long bits,
+                                 const lowcomplex<T>& size, const lowcomplex<T>& delta, const bigcomplex& center,
+                                 int round, Progress& progress)
+{
+    nucleus_certificate proof = prove_center<T>(q, Z, c_ref, bits, size, delta);
+    if (proof_fits<T>(proof, size, bits)) return proof;
+    const auto own = deep_detail::reference_at<T>(center, q, bits, round, progress);
+    return prove_center<T>(q, own, center, bits, size);
+}
 
 template <class T>
 using low_evaluator =
@@ -178,6 +222,8 @@ public:
         out.found.domain_bounded = domain.bounded;
         out.found.domain_radius = domain.radius;
         out.found.distance = abs(out.found.center);
+        out.certificate = prove_solved<T>(q, solved.reference, solved.reference_point, solved.bits, solved.size,
+                                          solved.delta, solved.center, solved.rounds + 1, progress);
         out.center = std::move(solved.center);
         out.bits = solved.bits;
         out.reference_orbits = solved.rounds;
@@ -248,6 +294,12 @@ public:
                 out.kit = true;
                 out.kit_text_re = K::center_text(real(f.center));
                 out.kit_text_im = K::center_text(imag(f.center));
+                // The orbit of the center, once more, for its proof.
+                const auto Z = proof_orbit<K>(f.center, f.period);
+                const lowcomplex<long double> size{as_long_double(out.found.size.re),
+                                                   as_long_double(out.found.size.im)};
+                out.certificate =
+                    deep_search_detail::prove_center<long double>(f.period, Z, out.center, K::precision_bits, size);
                 return accept(std::move(out), inside);
             }
             // The kit found it, but cannot give its center every digit.

@@ -342,6 +342,8 @@ disc_result<T> search_disc(const bigcomplex& c, mpfr_prec_t c_bits, const floate
         d.center = y;
         d.bits = solved.bits;
         d.reference_orbits = solved.rounds;
+        d.certificate = deep_search_detail::prove_solved<T>(n, solved.reference, solved.reference_point, solved.bits,
+                                                            f.size, f.center, y, solved.rounds + 1, told);
         return std::make_pair(std::move(d), where);
     };
 

@@ -55,12 +55,16 @@ std::uint8_t channel(double v)
     return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
 }
 
+// Rows [y0, y0 + rows) of a picture width x height pixels wide, 4 bytes a
+// pixel; drawing outside them is clipped, so a marker drawn on every band
+// of a picture appears whole.
 class canvas {
 public:
-    explicit canvas(rgba_image& image) : image_(image) {}
+    canvas(std::uint8_t* pixels, int width, int y0, int rows) : pixels_(pixels), width_(width), y0_(y0), rows_(rows) {}
 
-    int width() const { return image_.width; }
-    int height() const { return image_.height; }
+    int width() const { return width_; }
+    int first_row() const { return y0_; }
+    int end_row() const { return y0_ + rows_; }
 
     void set(int x, int y, const rgb& c)
     {
@@ -74,7 +78,7 @@ public:
     // Mixes c over the pixel with weight alpha in [0, 1].
     void blend(int x, int y, const rgb& c, double alpha)
     {
-        if (x < 0 || y < 0 || x >= width() || y >= height() || !(alpha > 0)) return;
+        if (x < 0 || y < y0_ || x >= width_ || y >= y0_ + rows_ || !(alpha > 0)) return;
         alpha = std::min(alpha, 1.0);
         std::uint8_t* p = at(x, y);
         p[0] = channel(p[0] + (c.r - p[0]) * alpha);
@@ -82,14 +86,14 @@ public:
         p[2] = channel(p[2] + (c.b - p[2]) * alpha);
     }
 
-    // Every pixel within reach of (cx, cy) gets coverage(dx, dy) of c.
+    // Every pixel within the box (x0, y0)-(x1, y1) gets coverage(x, y) of c.
     template <class Coverage>
     void shade(double x0, double y0, double x1, double y1, const rgb& c, double alpha, Coverage coverage)
     {
         const int xa = std::max(0, static_cast<int>(std::floor(std::max(x0, -1.0))));
-        const int ya = std::max(0, static_cast<int>(std::floor(std::max(y0, -1.0))));
-        const int xb = std::min(width() - 1, static_cast<int>(std::ceil(std::min(x1, 1e9))));
-        const int yb = std::min(height() - 1, static_cast<int>(std::ceil(std::min(y1, 1e9))));
+        const int ya = std::max(y0_, static_cast<int>(std::floor(std::max(y0, -1.0))));
+        const int xb = std::min(width_ - 1, static_cast<int>(std::ceil(std::min(x1, 1e9))));
+        const int yb = std::min(y0_ + rows_ - 1, static_cast<int>(std::ceil(std::min(y1, 1e9))));
         for (int y = ya; y <= yb; ++y)
             for (int x = xa; x <= xb; ++x) blend(x, y, c, alpha * coverage(x, y));
     }
@@ -97,11 +101,11 @@ public:
 private:
     std::uint8_t* at(int x, int y)
     {
-        return &image_.pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(image_.width) +
-                               static_cast<std::size_t>(x)) * 4];
+        return &pixels_[(static_cast<std::size_t>(y - y0_) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 4];
     }
 
-    rgba_image& image_;
+    std::uint8_t* pixels_;
+    int width_, y0_, rows_;
 };
 
 // The share of a pixel that a band of half-width w around distance 0 covers.
@@ -129,14 +133,37 @@ void segment(canvas& c, pixel_point a, pixel_point b, double w, const rgb& colou
             });
 }
 
-// Digits 0-9, 5 by 7, one row a byte, the leftmost column the highest of 5 bits.
-constexpr std::uint8_t digit_rows[10][7] = {
-    {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}, {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E},
-    {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}, {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E},
-    {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}, {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E},
-    {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}, {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08},
-    {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}, {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C},
+// The characters of the labels and the caption, 5 by 7 dots, one row a
+// byte, the leftmost column the highest of 5 bits.
+struct glyph {
+    char c;
+    std::uint8_t rows[7];
 };
+constexpr glyph glyphs[] = {
+    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}}, {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}}, {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
+    {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}}, {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
+    {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}}, {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
+    {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}}, {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
+    {'a', {0x00, 0x00, 0x0E, 0x01, 0x0F, 0x11, 0x0F}}, {'c', {0x00, 0x00, 0x0E, 0x10, 0x10, 0x11, 0x0E}},
+    {'d', {0x01, 0x01, 0x0D, 0x13, 0x11, 0x11, 0x0F}}, {'e', {0x00, 0x00, 0x0E, 0x11, 0x1F, 0x10, 0x0E}},
+    {'h', {0x10, 0x10, 0x16, 0x19, 0x11, 0x11, 0x11}}, {'i', {0x04, 0x00, 0x0C, 0x04, 0x04, 0x04, 0x0E}},
+    {'m', {0x00, 0x00, 0x1A, 0x15, 0x15, 0x11, 0x11}}, {'o', {0x00, 0x00, 0x0E, 0x11, 0x11, 0x11, 0x0E}},
+    {'p', {0x00, 0x00, 0x1E, 0x11, 0x1E, 0x10, 0x10}}, {'r', {0x00, 0x00, 0x16, 0x19, 0x10, 0x10, 0x10}},
+    {'s', {0x00, 0x00, 0x0E, 0x10, 0x0E, 0x01, 0x1E}}, {'t', {0x08, 0x08, 0x1C, 0x08, 0x08, 0x09, 0x06}},
+    {'w', {0x00, 0x00, 0x11, 0x11, 0x15, 0x15, 0x0A}}, {'x', {0x00, 0x00, 0x11, 0x0A, 0x04, 0x0A, 0x11}},
+    {'z', {0x00, 0x00, 0x1F, 0x02, 0x04, 0x08, 0x1F}}, {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}},
+    {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}}, {'+', {0x00, 0x04, 0x04, 0x1F, 0x04, 0x04, 0x00}},
+};
+
+// A character's dots; a character without a glyph (the space) has none.
+const std::uint8_t* glyph_rows(char c)
+{
+    static constexpr std::uint8_t none[7] = {};
+    for (const glyph& g : glyphs)
+        if (g.c == c) return g.rows;
+    return none;
+}
 
 struct box {
     int x0, y0, x1, y1;   // inclusive
@@ -152,22 +179,52 @@ box label_box(const std::string& text, int scale, int x0, int y0)
     return {x0, y0, x0 + (6 * n + 1) * scale - 1, y0 + 9 * scale - 1};
 }
 
-void label(canvas& c, const std::string& text, int scale, const box& at)
+// The dots of text at `scale` pixels a dot inside the box `at`, calling
+// dot(x0, y0) with each dot's top left pixel.
+template <class Dot>
+void each_dot(const std::string& text, int scale, const box& at, Dot dot)
 {
-    for (int y = at.y0; y <= at.y1; ++y)
-        for (int x = at.x0; x <= at.x1; ++x) c.blend(x, y, {0, 0, 0}, 0.62);
     for (std::size_t i = 0; i < text.size(); ++i) {
         const int ox = at.x0 + (1 + 6 * static_cast<int>(i)) * scale;
         const int oy = at.y0 + scale;
-        const std::uint8_t* rows = digit_rows[text[i] - '0'];
+        const std::uint8_t* rows = glyph_rows(text[i]);
         for (int row = 0; row < 7; ++row)
-            for (int col = 0; col < 5; ++col) {
-                if (!(rows[row] & (0x10 >> col))) continue;
-                for (int sy = 0; sy < scale; ++sy)
-                    for (int sx = 0; sx < scale; ++sx)
-                        c.blend(ox + col * scale + sx, oy + row * scale + sy, {255, 255, 255}, 1.0);
-            }
+            for (int col = 0; col < 5; ++col)
+                if (rows[row] & (0x10 >> col)) dot(ox + col * scale, oy + row * scale);
     }
+}
+
+// White text with a dark outline one dot wide: it reads on the light and
+// the dark parts of the picture alike, and hides little of it.
+void label(canvas& c, const std::string& text, int scale, const box& at)
+{
+    if (at.y1 < c.first_row() || at.y0 >= c.end_row()) return;
+    std::vector<std::uint8_t> dark(static_cast<std::size_t>(at.x1 - at.x0 + 1) * static_cast<std::size_t>(at.y1 - at.y0 + 1), 0);
+    const int bw = at.x1 - at.x0 + 1;
+    each_dot(text, scale, at, [&](int x0, int y0) {
+        for (int y = std::max(at.y0, y0 - scale); y <= std::min(at.y1, y0 + 2 * scale - 1); ++y)
+            for (int x = std::max(at.x0, x0 - scale); x <= std::min(at.x1, x0 + 2 * scale - 1); ++x)
+                dark[static_cast<std::size_t>(y - at.y0) * static_cast<std::size_t>(bw) + static_cast<std::size_t>(x - at.x0)] = 1;
+    });
+    for (int y = at.y0; y <= at.y1; ++y)
+        for (int x = at.x0; x <= at.x1; ++x)
+            if (dark[static_cast<std::size_t>(y - at.y0) * static_cast<std::size_t>(bw) + static_cast<std::size_t>(x - at.x0)])
+                c.blend(x, y, {0, 0, 0}, 0.85);
+    each_dot(text, scale, at, [&](int x0, int y0) {
+        for (int sy = 0; sy < scale; ++sy)
+            for (int sx = 0; sx < scale; ++sx) c.blend(x0 + sx, y0 + sy, {255, 255, 255}, 1.0);
+    });
+}
+
+// The caption: light text on a dark box.
+void caption_text(canvas& c, const std::string& text, int scale, const box& at)
+{
+    for (int y = at.y0; y <= at.y1; ++y)
+        for (int x = at.x0; x <= at.x1; ++x) c.blend(x, y, {0, 0, 0}, 0.62);
+    each_dot(text, scale, at, [&](int x0, int y0) {
+        for (int sy = 0; sy < scale; ++sy)
+            for (int sx = 0; sx < scale; ++sx) c.blend(x0 + sx, y0 + sy, {236, 236, 236}, 1.0);
+    });
 }
 
 bool near_picture(pixel_point p, double margin, int w, int h)
@@ -175,34 +232,29 @@ bool near_picture(pixel_point p, double margin, int w, int h)
     return p.x >= -margin && p.y >= -margin && p.x <= w - 1 + margin && p.y <= h - 1 + margin;
 }
 
-void colour_pixels(canvas& c, const std::vector<view_escape>& escapes)
+// log(1 + nu) of an escaped sample; -1 for the interior.
+double level_of(const view_escape& e, double log_bailout)
 {
-    const int w = c.width(), h = c.height();
+    if (!e.escaped()) return -1.0;
+    const double ratio = std::max(1.0, 0.5 * std::log(e.norm) / log_bailout);
+    const double nu = std::max(0.0, static_cast<double>(e.steps) - std::log2(ratio));
+    return std::log1p(nu);
+}
+
+// Colours the samples of rows [inner0, inner1) of a band of `rows` rows of
+// w samples (the band's first row being row 0), into fine (w samples a
+// row, from row inner0).
+void colour_samples(const std::vector<view_escape>& escapes, int w, int rows, int inner0, int inner1,
+                    const colour_scale& scale, std::uint8_t* fine)
+{
     const double log_bailout = std::log(view_bailout);
-    std::vector<double> level(escapes.size(), -1.0);   // log(1 + nu); -1 for the interior
-    std::vector<double> spread;
-    for (std::size_t i = 0; i < escapes.size(); ++i) {
-        const view_escape& e = escapes[i];
-        if (!e.escaped()) continue;
-        const double ratio = std::max(1.0, 0.5 * std::log(e.norm) / log_bailout);
-        const double nu = std::max(0.0, static_cast<double>(e.steps) - std::log2(ratio));
-        level[i] = std::log1p(nu);
-        spread.push_back(level[i]);
-    }
-    double low = 0.0, high = 1.0;
-    if (!spread.empty()) {
-        auto percentile = [&](double p) {
-            const std::size_t k = static_cast<std::size_t>(p * static_cast<double>(spread.size() - 1));
-            std::nth_element(spread.begin(), spread.begin() + static_cast<std::ptrdiff_t>(k), spread.end());
-            return spread[k];
-        };
-        low = percentile(0.005);
-        high = percentile(0.995);
-        if (!(high > low)) high = low + 1.0;
-    }
+    std::vector<double> level(escapes.size());
+    for (std::size_t i = 0; i < escapes.size(); ++i) level[i] = level_of(escapes[i], log_bailout);
+    const double low = scale.low, high = scale.high;
     const rgb interior = {static_cast<double>(view_interior_rgb[0]), static_cast<double>(view_interior_rgb[1]),
                           static_cast<double>(view_interior_rgb[2])};
-    for (int y = 0; y < h; ++y)
+    canvas c(fine, w, inner0, inner1 - inner0);
+    for (int y = inner0; y < inner1; ++y)
         for (int x = 0; x < w; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
             if (level[i] < 0) {
@@ -217,7 +269,7 @@ void colour_pixels(canvas& c, const std::vector<view_escape>& escapes)
             const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
             for (int k = 0; k < 4; ++k) {
                 const int nx = x + dx[k], ny = y + dy[k];
-                if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                if (nx < 0 || ny < 0 || nx >= w || ny >= rows) continue;
                 const double v = level[static_cast<std::size_t>(ny) * static_cast<std::size_t>(w) + static_cast<std::size_t>(nx)];
                 steep = std::max(steep, v < 0 ? 1.0 : gradient_turns * std::fabs(v - level[i]) / (high - low));
             }
@@ -229,33 +281,26 @@ void colour_pixels(canvas& c, const std::vector<view_escape>& escapes)
         }
 }
 
-rgba_image blank(int width, int height)
-{
-    rgba_image image;
-    image.width = width;
-    image.height = height;
-    image.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 255);
-    return image;
-}
-
 // Each block of k by k samples to one pixel, averaged in linear light
 // (gamma 2.2), so that fine bright filaments keep their brightness.
-void shrink(const rgba_image& fine, int k, rgba_image& out)
+void shrink(const std::uint8_t* fine, int width, int rows, int k, std::uint8_t* out)
 {
-    std::array<double, 256> linear;
-    for (int v = 0; v < 256; ++v) linear[static_cast<std::size_t>(v)] = std::pow(v / 255.0, 2.2);
+    static const std::array<double, 256> linear = [] {
+        std::array<double, 256> t{};
+        for (int v = 0; v < 256; ++v) t[static_cast<std::size_t>(v)] = std::pow(v / 255.0, 2.2);
+        return t;
+    }();
     const double share = 1.0 / (k * k);
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x) {
+    const std::size_t fine_width = static_cast<std::size_t>(width) * static_cast<std::size_t>(k);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < width; ++x) {
             double sum[3] = {0, 0, 0};
             for (int sy = 0; sy < k; ++sy)
                 for (int sx = 0; sx < k; ++sx) {
-                    const std::size_t i = (static_cast<std::size_t>(y * k + sy) * static_cast<std::size_t>(fine.width) +
-                                           static_cast<std::size_t>(x * k + sx)) * 4;
-                    for (int ch = 0; ch < 3; ++ch) sum[ch] += linear[fine.pixels[i + static_cast<std::size_t>(ch)]];
+                    const std::size_t i = (static_cast<std::size_t>(y * k + sy) * fine_width + static_cast<std::size_t>(x * k + sx)) * 4;
+                    for (int ch = 0; ch < 3; ++ch) sum[ch] += linear[fine[i + static_cast<std::size_t>(ch)]];
                 }
-            std::uint8_t* p = &out.pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width) +
-                                           static_cast<std::size_t>(x)) * 4];
+            std::uint8_t* p = &out[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
             for (int ch = 0; ch < 3; ++ch) p[ch] = channel(255.0 * std::pow(sum[ch] * share, 1 / 2.2));
             p[3] = 255;
         }
@@ -263,66 +308,85 @@ void shrink(const rgba_image& fine, int k, rgba_image& out)
 
 }  // namespace
 
-rgba_image paint_view(int width, int height, int supersample, const std::vector<view_escape>& escapes,
-                      const view_marks& marks)
+colour_scale colour_scale_of(const std::vector<view_escape>& samples)
 {
-    rgba_image image = blank(width, height);
-    if (supersample == 1) {
-        canvas fine(image);
-        colour_pixels(fine, escapes);
-    } else {
-        rgba_image samples = blank(width * supersample, height * supersample);
-        canvas fine(samples);
-        colour_pixels(fine, escapes);
-        shrink(samples, supersample, image);
-    }
-    canvas c(image);
+    const double log_bailout = std::log(view_bailout);
+    std::vector<double> spread;
+    for (const view_escape& e : samples)
+        if (e.escaped()) spread.push_back(level_of(e, log_bailout));
+    colour_scale scale;
+    if (spread.empty()) return scale;
+    auto percentile = [&](double p) {
+        const std::size_t k = static_cast<std::size_t>(p * static_cast<double>(spread.size() - 1));
+        std::nth_element(spread.begin(), spread.begin() + static_cast<std::ptrdiff_t>(k), spread.end());
+        return spread[k];
+    };
+    scale.low = percentile(0.005);
+    scale.high = percentile(0.995);
+    if (!(scale.high > scale.low)) scale.high = scale.low + 1.0;
+    return scale;
+}
 
-    // Line widths grow with the picture; 1 below 360 pixels.
-    const double unit = std::max(1.0, std::min(width, height) / 360.0);
-    const int scale = std::max(1, static_cast<int>(std::lround(std::min(width, height) / 250.0)));
-    const rgb halo = {0, 0, 0};
+// Where the markers go, worked out once for the whole picture.
+struct view_painter::layout {
+    view_marks marks;
+    double unit = 1.0;        // line widths; 1 below 360 pixels
+    int scale = 1;            // pixels a dot of the labels
+    int caption_scale = 1;    // and of the caption
+    double ring_radius = 4.5;
+    std::vector<const nucleus_mark*> shown;            // ringed
+    std::vector<std::pair<std::string, box>> labels;   // their periods
+    std::optional<box> caption;
+};
 
-    for (const nucleus_mark& n : marks.nuclei) {
-        if (!n.domain_radius || !(*n.domain_radius > 0)) continue;
-        ring(c, n.at, *n.domain_radius, 0.9 * unit, halo, 0.45);
-        ring(c, n.at, *n.domain_radius, 0.45 * unit, {255, 236, 140}, 0.9);
-    }
-
-    if (marks.start) {
-        const pixel_point p = *marks.start;
-        const double gap = 3 * unit, arm = 9 * unit;
-        const pixel_point ends[4][2] = {{{p.x - arm, p.y}, {p.x - gap, p.y}},
-                                        {{p.x + gap, p.y}, {p.x + arm, p.y}},
-                                        {{p.x, p.y - arm}, {p.x, p.y - gap}},
-                                        {{p.x, p.y + gap}, {p.x, p.y + arm}}};
-        for (const auto& e : ends) segment(c, e[0], e[1], 1.3 * unit + 0.4, halo, 0.75);
-        for (const auto& e : ends) segment(c, e[0], e[1], 0.75 * unit, {255, 70, 200}, 1.0);
-    }
-
-    const double ring_radius = 4.5 * unit;
-    std::vector<const nucleus_mark*> shown;
-    for (const nucleus_mark& n : marks.nuclei) {
-        if (!near_picture(n.at, ring_radius, width, height)) continue;
-        shown.push_back(&n);
-        ring(c, n.at, ring_radius, 1.0 * unit + 0.4, halo, 0.75);
-        ring(c, n.at, ring_radius, 0.5 * unit, {255, 255, 255}, 1.0);
-    }
-
-    // Each label beside its ring, on the first side where it fits in the
-    // picture without covering an earlier one.
+view_painter::view_painter(int width, int height, int supersample, view_marks marks)
+    : width_(width), height_(height), supersample_(supersample), layout_(new layout)
+{
+    layout& l = *layout_;
+    l.marks = std::move(marks);
+    l.unit = std::max(1.0, std::min(width, height) / 360.0);
+    l.scale = std::max(1, static_cast<int>(std::lround(std::min(width, height) / 250.0)));
+    l.ring_radius = 4.5 * l.unit;
+    const int scale = l.scale;
     std::vector<box> placed;
-    for (const nucleus_mark* n : shown) {
+    // The caption small: half the labels' dots.
+    l.caption_scale = std::max(1, scale / 2);
+    if (!l.marks.caption.empty()) {
+        const box size = label_box(l.marks.caption, l.caption_scale, 0, 0);
+        const int margin = 2 * l.caption_scale;
+        const box at = label_box(l.marks.caption, l.caption_scale, margin, height - margin - size.y1 - 1);
+        if (at.inside(width, height)) {
+            l.caption = at;
+            placed.push_back(at);
+        }
+    }
+    // The start cross keeps its labels off.
+    if (l.marks.start) {
+        const pixel_point p = *l.marks.start;
+        const double arm = 9 * l.unit + 2;
+        placed.push_back({static_cast<int>(std::floor(p.x - arm)), static_cast<int>(std::floor(p.y - arm)),
+                          static_cast<int>(std::ceil(p.x + arm)), static_cast<int>(std::ceil(p.y + arm))});
+    }
+    for (const nucleus_mark& n : l.marks.nuclei)
+        if (near_picture(n.at, l.ring_radius, width, height)) l.shown.push_back(&n);
+    // Each label beside its ring, on the first side where it fits in the
+    // picture without covering an earlier one, the caption or the cross.
+    for (const nucleus_mark* n : l.shown) {
         if (n->period <= 0) continue;
         const std::string text = std::to_string(n->period);
         const box size = label_box(text, scale, 0, 0);
         const int bw = size.x1 + 1, bh = size.y1 + 1;
-        const int gap = static_cast<int>(std::ceil(ring_radius + 2 * unit));
+        const int gap = static_cast<int>(std::ceil(l.ring_radius + 2 * l.unit));
         const int cx = static_cast<int>(std::lround(n->at.x)), cy = static_cast<int>(std::lround(n->at.y));
-        const box sides[4] = {label_box(text, scale, cx + gap, cy - gap - bh + 1),
-                              label_box(text, scale, cx + gap, cy + gap),
-                              label_box(text, scale, cx - gap - bw + 1, cy - gap - bh + 1),
-                              label_box(text, scale, cx - gap - bw + 1, cy + gap)};
+        // Beside the ring first, then farther out (past the start cross,
+        // which is often right on the ring).
+        std::vector<box> sides;
+        for (const int g : {gap, gap + static_cast<int>(std::ceil(9 * l.unit)), gap + static_cast<int>(std::ceil(18 * l.unit))}) {
+            sides.push_back(label_box(text, scale, cx + g, cy - g - bh + 1));
+            sides.push_back(label_box(text, scale, cx + g, cy + g));
+            sides.push_back(label_box(text, scale, cx - g - bw + 1, cy - g - bh + 1));
+            sides.push_back(label_box(text, scale, cx - g - bw + 1, cy + g));
+        }
         const box* choice = nullptr;
         for (const box& b : sides) {
             if (!b.inside(width, height)) continue;
@@ -334,7 +398,74 @@ rgba_image paint_view(int width, int height, int supersample, const std::vector<
         }
         if (!choice) choice = &sides[0];
         placed.push_back(*choice);
-        label(c, text, scale, *choice);
+        l.labels.emplace_back(text, *choice);
     }
+}
+
+view_painter::~view_painter() = default;
+
+int view_painter::first_sample_row(int y0) const { return std::max(0, y0 * supersample_ - 1); }
+
+int view_painter::end_sample_row(int y0, int rows) const
+{
+    return std::min(height_ * supersample_, (y0 + rows) * supersample_ + 1);
+}
+
+void view_painter::paint_rows(int y0, int rows, const std::vector<view_escape>& samples, const colour_scale& scale,
+                              std::uint8_t* out) const
+{
+    const int k = supersample_;
+    const int fine_width = width_ * k;
+    const int s0 = first_sample_row(y0), s1 = end_sample_row(y0, rows);
+    const int inner0 = y0 * k - s0, inner1 = (y0 + rows) * k - s0;
+    if (k == 1) {
+        colour_samples(samples, fine_width, s1 - s0, inner0, inner1, scale, out);
+    } else {
+        std::vector<std::uint8_t> fine(static_cast<std::size_t>(fine_width) * static_cast<std::size_t>(rows * k) * 4);
+        colour_samples(samples, fine_width, s1 - s0, inner0, inner1, scale, fine.data());
+        shrink(fine.data(), width_, rows, k, out);
+    }
+    canvas c(out, width_, y0, rows);
+    const layout& l = *layout_;
+    const double unit = l.unit;
+    const rgb halo = {0, 0, 0};
+
+    // An atom domain is drawn only when it fits the picture: a circle
+    // larger than the frame would only cut across it.
+    const double fits = 0.5 * std::min(width_, height_);
+    for (const nucleus_mark& n : l.marks.nuclei) {
+        if (!n.domain_radius || !(*n.domain_radius > 0) || *n.domain_radius > fits) continue;
+        ring(c, n.at, *n.domain_radius, 0.9 * unit, halo, 0.45);
+        ring(c, n.at, *n.domain_radius, 0.45 * unit, {255, 236, 140}, 0.9);
+    }
+
+    if (l.marks.start) {
+        const pixel_point p = *l.marks.start;
+        const double gap = 3 * unit, arm = 9 * unit;
+        const pixel_point ends[4][2] = {{{p.x - arm, p.y}, {p.x - gap, p.y}},
+                                        {{p.x + gap, p.y}, {p.x + arm, p.y}},
+                                        {{p.x, p.y - arm}, {p.x, p.y - gap}},
+                                        {{p.x, p.y + gap}, {p.x, p.y + arm}}};
+        for (const auto& e : ends) segment(c, e[0], e[1], 1.3 * unit + 0.4, halo, 0.75);
+        for (const auto& e : ends) segment(c, e[0], e[1], 0.75 * unit, {255, 70, 200}, 1.0);
+    }
+
+    for (const nucleus_mark* n : l.shown) {
+        ring(c, n->at, l.ring_radius, 1.0 * unit + 0.4, halo, 0.75);
+        ring(c, n->at, l.ring_radius, 0.5 * unit, {255, 255, 255}, 1.0);
+    }
+    for (const auto& [text, at] : l.labels) label(c, text, l.scale, at);
+    if (l.caption) caption_text(c, l.marks.caption, l.caption_scale, *l.caption);
+}
+
+rgba_image paint_view(int width, int height, int supersample, const std::vector<view_escape>& escapes,
+                      const view_marks& marks)
+{
+    rgba_image image;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 255);
+    const view_painter painter(width, height, supersample, marks);
+    painter.paint_rows(0, height, escapes, colour_scale_of(escapes), image.pixels.data());
     return image;
 }

@@ -4,7 +4,9 @@
 #define VIEW_PAINT_H
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "picture.h"
@@ -24,11 +26,51 @@ struct nucleus_mark {
 struct view_marks {
     std::vector<nucleus_mark> nuclei;
     std::optional<pixel_point> start;
+    // A line along the bottom left, on a dark box ("period 304 size ...");
+    // left out when empty or wider than the picture.  Its characters: the
+    // digits, a c d e h i m o p r s t w x z, '.', '-', '+' and ' '.
+    std::string caption;
+};
+
+// The range of the colour scale: log(1 + nu) between two percentiles of
+// the escaped samples.
+struct colour_scale {
+    double low = 0.0;
+    double high = 1.0;
+};
+colour_scale colour_scale_of(const std::vector<view_escape>& samples);
+
+// The picture made a band of rows at a time, so that a large one is never
+// held whole: the markers are laid out once, for the whole picture, and
+// each band is coloured from its own samples and the shared scale.
+class view_painter {
+public:
+    view_painter(int width, int height, int supersample, view_marks marks);
+    ~view_painter();
+    view_painter(const view_painter&) = delete;
+    view_painter& operator=(const view_painter&) = delete;
+
+    // The samples a band of the picture's rows [y0, y0 + rows) needs: its
+    // own supersample rows and, where the picture goes on, one more row of
+    // samples above and below (the colours darken where neighbours differ).
+    int first_sample_row(int y0) const;
+    int end_sample_row(int y0, int rows) const;
+
+    // The band's pixels, rows * width * 4 bytes into out, from the samples
+    // of rows [first_sample_row(y0), end_sample_row(y0, rows)), row by row
+    // from the top, supersample * width a row.
+    void paint_rows(int y0, int rows, const std::vector<view_escape>& samples, const colour_scale& scale,
+                    std::uint8_t* out) const;
+
+private:
+    struct layout;
+    int width_, height_, supersample_;
+    std::unique_ptr<layout> layout_;
 };
 
 // escapes holds (supersample width) * (supersample height) samples, rows
 // from the top; each pixel's colour is the mean of its supersample^2.  The
-// marks are in the picture's own pixels.
+// marks are in the picture's own pixels.  The whole picture in one band.
 rgba_image paint_view(int width, int height, int supersample, const std::vector<view_escape>& escapes,
                       const view_marks& marks);
 

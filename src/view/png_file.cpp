@@ -39,37 +39,6 @@ void on_write(png_structp png, png_bytep data, png_size_t length)
 
 void on_flush(png_structp) {}
 
-// libpng reports errors by longjmp: nothing here has a destructor to skip.
-bool encode(png_sink& sink, const rgba_image& image, png_bytep* rows, bool opaque)
-{
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, on_error, on_warning);
-    if (png == nullptr) {
-        sink.error = ENOMEM;
-        return false;
-    }
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
-        sink.error = ENOMEM;
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, &sink, on_write, on_flush);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    // An opaque picture is stored without its alpha bytes.
-    if (opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);
-    png_write_image(png, rows);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
 constexpr const char* no_pixels = "the picture has no pixels";
 
 bool has_pixels(const rgba_image& image)
@@ -96,17 +65,87 @@ std::string write_png(const std::string& path, const rgba_image& image)
     return error.empty() ? write_png(file, image) : error;
 }
 
+struct png_rows::state {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    png_sink sink;
+    bool failed = false;
+};
+
+// libpng reports errors by longjmp: each call into it sets its own jump,
+// and nothing between has a destructor to skip.
+png_rows::png_rows(whole_file& file, int width, int height, bool opaque, const std::vector<png_text_field>& texts)
+    : file_(file), width_(width), height_(height), state_(new state)
+{
+    state& s = *state_;
+    s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &s.sink, on_error, on_warning);
+    if (s.png != nullptr) s.info = png_create_info_struct(s.png);
+    if (s.png == nullptr || s.info == nullptr) {
+        s.sink.error = ENOMEM;
+        s.failed = true;
+        return;
+    }
+    std::vector<png_text> chunks(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        chunks[i].compression = PNG_TEXT_COMPRESSION_NONE;
+        chunks[i].key = const_cast<png_charp>(texts[i].key.c_str());
+        chunks[i].text = const_cast<png_charp>(texts[i].text.c_str());
+        chunks[i].text_length = texts[i].text.size();
+    }
+    if (setjmp(png_jmpbuf(s.png))) {
+        s.failed = true;
+        return;
+    }
+    png_set_write_fn(s.png, &s.sink, on_write, on_flush);
+    png_set_IHDR(s.png, s.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!chunks.empty()) png_set_text(s.png, s.info, chunks.data(), static_cast<int>(chunks.size()));
+    png_write_info(s.png, s.info);
+    // An opaque picture is stored without its alpha bytes.
+    if (opaque) png_set_filler(s.png, 0, PNG_FILLER_AFTER);
+}
+
+png_rows::~png_rows()
+{
+    if (state_->png != nullptr) png_destroy_write_struct(&state_->png, state_->info ? &state_->info : nullptr);
+}
+
+void png_rows::row(const std::uint8_t* rgba)
+{
+    state& s = *state_;
+    if (s.failed) return;
+    if (setjmp(png_jmpbuf(s.png))) {
+        s.failed = true;
+        return;
+    }
+    png_write_row(s.png, const_cast<png_bytep>(rgba));
+    ++rows_;
+}
+
+std::string png_rows::finish()
+{
+    state& s = *state_;
+    if (!s.failed && rows_ != height_) return file_.abandon("the picture has " + std::to_string(rows_) + " of its " +
+                                                            std::to_string(height_) + " rows");
+    if (!s.failed) {
+        if (setjmp(png_jmpbuf(s.png))) {
+            s.failed = true;
+        } else {
+            png_write_end(s.png, nullptr);
+        }
+    }
+    if (s.failed) return file_.abandon(reason_of(s.sink));
+    return file_.commit(s.sink.bytes.data(), s.sink.bytes.size());
+}
+
 std::string write_png(whole_file& file, const rgba_image& image)
 {
     if (!has_pixels(image)) return file.abandon(no_pixels);
 
     bool opaque = true;
     for (std::size_t i = 3; i < image.pixels.size() && opaque; i += 4) opaque = image.pixels[i] == 255;
-    std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
-    for (std::size_t y = 0; y < rows.size(); ++y)
-        rows[y] = const_cast<png_bytep>(&image.pixels[y * static_cast<std::size_t>(image.width) * 4]);
-
-    png_sink sink;
-    if (!encode(sink, image, rows.data(), opaque)) return file.abandon(reason_of(sink));
-    return file.commit(sink.bytes.data(), sink.bytes.size());
+    png_rows out(file, image.width, image.height, opaque, {});
+    for (int y = 0; y < image.height; ++y) out.row(&image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) * 4]);
+    return out.finish();
 }

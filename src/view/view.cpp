@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -89,6 +90,19 @@ struct view_reference<T>::table {
 
     template <bool merged>
     view_escape orbit(const lowcomplex<T>& d, std::int64_t max_iterations) const;
+    // What try_newton keeps over one orbit.
+    struct newton_state {
+        std::int64_t from = 0;      // the step it may be tried from
+        std::int64_t held_at = 0;   // the step of the value held
+        bool tried = false;         // for that value
+        std::int64_t spent = 0;     // steps, of the budget
+    };
+    // Out of line: the rare paths stay out of the pixels' loop.
+    [[gnu::noinline, gnu::cold]] bool try_newton(newton_state& s, const lowcomplex<T>& d, const lowcomplex<T>& eps,
+                                      const lowcomplex<T>& held, const T& apart, std::int64_t n,
+                                      bool use_table) const;
+    [[gnu::noinline]] bool attracting_cycle(const lowcomplex<T>& d, lowcomplex<T> z0, std::int64_t p, bool use_table,
+                          std::int64_t budget, std::int64_t& spent) const;
 };
 
 template <class T>
@@ -137,6 +151,117 @@ void view_reference<T>::table::build()
     }
 }
 
+// Newton's method on f^p(z) = z from z0, a value of the pixel's z at the
+// reference's start (m = 0, where z is eps itself), stepping as orbit()
+// does (with the merged runs when use_table) with the derivative of z_p by
+// z0 beside it: a run eps' = A eps + B d multiplies it by A.  True when it
+// settles (the last step below 2^-30 of |z0|, then one more) on a cycle
+// whose multiplier (f^p)'(z) is below 1 - 2^-20 in modulus: the pixel's c
+// then has an attracting cycle, and every parameter with one lies inside
+// the set, whichever cycle of c's it is.  The margin is far above the
+// rounding of the product of p factors 2 z; a cycle nearer to neutral is
+// left to the plain test.  Each pass of p steps is added to `spent`, and
+// none is begun that would take it past `budget`.
+template <class T>
+bool view_reference<T>::table::attracting_cycle(const lowcomplex<T>& d, lowcomplex<T> z0, std::int64_t p,
+                                                bool use_table, std::int64_t budget, std::int64_t& spent) const
+{
+    const std::size_t q = z.size();
+    const T bailout_norm = T(view_bailout * view_bailout);
+    const lowcomplex<T> one(T(1), T(0));
+    bool settled = false;
+    T last{};
+    for (int iteration = 0; iteration < 10; ++iteration) {
+        if (spent + p > budget) return false;
+        spent += p;
+        lowcomplex<T> eps = z0;
+        lowcomplex<T> dz = one;
+        std::size_t m = 0;
+        // The table is left alone for a while after a miss, as in orbit().
+        std::size_t wait = 0, backoff = 1;
+        for (std::int64_t k = 0; k < p;) {
+            const run* taken = nullptr;
+            if (use_table && m != 0 && wait > 0) {
+                --wait;
+            } else if (use_table && m != 0) {
+                const std::size_t pos = m - 1;
+                const T size = magnitude(eps);
+                if (size < first_reach[pos]) {
+                    for (std::size_t l = 0; l < levels.size() && (pos & ((std::size_t(1) << l) - 1)) == 0; ++l) {
+                        const run& r = levels[l][pos >> l];
+                        if (!(size < r.reach) || static_cast<std::int64_t>(r.length) > p - k) break;
+                        taken = &r;
+                    }
+                }
+                if (taken == nullptr) {
+                    wait = backoff;
+                    backoff = std::min<std::size_t>(2 * backoff, 4096);
+                } else {
+                    backoff = 1;
+                }
+            }
+            if (taken != nullptr) {
+                dz = taken->a * dz;
+                eps = taken->a * eps + taken->b * d;
+                m += taken->length;
+                k += static_cast<std::int64_t>(taken->length);
+            } else {
+                const lowcomplex<T> full = z[m] + eps;
+                dz = (full + full) * dz;
+                eps = (twice[m] + eps) * eps + d;
+                ++m;
+                ++k;
+            }
+            if (m == q) m = 0;
+            const lowcomplex<T> now = z[m] + eps;
+            if (norm(now) > bailout_norm) return false;
+            if (m != 0 && closer_to_zero(now, eps)) {
+                eps = now;
+                m = 0;
+            }
+            if (m == 0) {
+                wait = 0;
+                backoff = 1;
+            }
+        }
+        if (settled) return finite(dz) && norm(dz) < T(1.0 - 0x1p-19);   // |dz|^2 < (1 - 2^-20)^2
+        // Near an attracting cycle the derivative is near its multiplier;
+        // one above 2 after a step says the start was not close to one.
+        if (iteration > 0 && norm(dz) > T(4)) return false;
+        const lowcomplex<T> step = (z[m] + eps - z0) / (dz - one);
+        z0 = z0 - step;
+        if (!finite(z0) || !finite(dz)) return false;
+        const T size = magnitude(step);
+        // Far from a root, the steps wander; near one, they shrink.
+        if (iteration > 0 && size > last) return false;
+        last = size;
+        settled = !(size > T(0x1p-30) * magnitude(z0));
+    }
+    return false;
+}
+
+// Newton's test at a return of the orbit to the reference's start, where
+// it came back to `apart` from the value `held` it had at step held_at.
+// Near the edge of a component the orbit closes in on its cycle only
+// slowly (the multiplier is near 1), and the return test may take more
+// than the whole limit.  So when the orbit comes back to a held value, to
+// 1/16 of its size, Newton's method looks for an attracting cycle through
+// it (attracting_cycle), once a held value, not before the orbit has
+// taken 1/32 of the limit or 2^16 steps (most orbits have escaped or met
+// their cycle by then, and pay nothing for it), and within a budget of as many steps,
+// merged runs and all, as the orbit itself has taken: it can at most
+// about double a pixel's cost.  True when the pixel is interior.
+template <class T>
+bool view_reference<T>::table::try_newton(newton_state& s, const lowcomplex<T>& d, const lowcomplex<T>& eps,
+                                          const lowcomplex<T>& held, const T& apart, std::int64_t n,
+                                          bool use_table) const
+{
+    const T near_share = T(0x1p-4);
+    if (s.tried || apart > near_share * magnitude(held) || s.spent + (n - s.held_at) > n) return false;
+    s.tried = true;
+    return attracting_cycle(d, eps, n - s.held_at, use_table, n, s.spent);
+}
+
 template <class T>
 template <bool merged>
 view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t max_iterations) const
@@ -165,6 +290,10 @@ view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t
     lowcomplex<T> held;
     bool holding = false;
     std::uint64_t returns = 0, renew_at = 1;
+    // Newton's test (try_newton) keeps its own state, apart from the
+    // loop's: the step loop runs a third faster without it.
+    newton_state newton;
+    newton.from = std::min<std::int64_t>(max_iterations / 32, std::int64_t{1} << 16);
     while (n < max_iterations) {
         bool jumped = false;
         if (use_table && m != 0 && wait > 0) {
@@ -215,11 +344,17 @@ view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t
         if (m == 0) {
             wait = 0;
             backoff = 1;
-            if (holding && !(magnitude(eps - held) > close_share * magnitude(held))) return {};
+            if (holding) {
+                const T apart = magnitude(eps - held);
+                if (!(apart > close_share * magnitude(held))) return {};
+                if (n >= newton.from && try_newton(newton, d, eps, held, apart, n, use_table)) return {};
+            }
             if (++returns == renew_at) {
                 held = eps;
                 holding = true;
                 renew_at *= 2;
+                newton.held_at = n;
+                newton.tried = false;
             }
         }
     }
@@ -325,36 +460,47 @@ lowcomplex<T> view_pixel_offset(const view_scene<T>& scene, int x, int y)
     return offset_at(scene, pixel_size(scene), x, y);
 }
 
-template <class T>
-std::vector<view_escape> view_escapes(const view_scene<T>& scene, view_method method)
-{
-    check_scene(scene);
-    const view_reference<T> reference(scene.reference, offset_bound(scene));
-    const T size = pixel_size(scene);
-    const std::size_t width = static_cast<std::size_t>(scene.width);
-    std::vector<view_escape> out(width * static_cast<std::size_t>(scene.height));
+namespace {
 
-    // Rows are handed out one at a time: the rows near a minibrot cost
-    // far more than the rest.  Each pixel is computed alone, so the result
-    // does not depend on the number of threads.
+// The escapes of the samples in rows [y0, y1), every `stride`-th row and
+// column from there, row by row.  Rows are handed out one at a time: the
+// rows near a minibrot cost far more than the rest.  Each pixel is
+// computed alone, so the result does not depend on the number of threads.
+// `row_done` is called after each row, from the thread that made it,
+// never from two at once.
+template <class T>
+std::vector<view_escape> escapes_of_rows(const view_scene<T>& scene, const view_reference<T>& reference, view_method method,
+                                         int y0, int y1, int stride, const std::function<void()>& row_done)
+{
+    const T size = pixel_size(scene);
+    const int rows = (y1 - y0 + stride - 1) / stride;
+    const int columns = (scene.width + stride - 1) / stride;
+    const std::size_t width = static_cast<std::size_t>(columns);
+    std::vector<view_escape> out(width * static_cast<std::size_t>(rows));
     std::atomic<int> next_row{0};
     std::atomic<bool> stopped{false};
+    std::mutex told;
     auto work = [&] {
-        for (int y; (y = next_row.fetch_add(1)) < scene.height;) {
+        for (int r; (r = next_row.fetch_add(1)) < rows;) {
             if (stopped.load() || (scene.stop && scene.stop())) {
                 stopped = true;
                 return;
             }
-            for (int x = 0; x < scene.width; ++x) {
-                const lowcomplex<T> d = offset_at(scene, size, x, y);
-                out[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] =
+            const int y = y0 + r * stride;
+            for (int i = 0; i < columns; ++i) {
+                const lowcomplex<T> d = offset_at(scene, size, i * stride, y);
+                out[static_cast<std::size_t>(r) * width + static_cast<std::size_t>(i)] =
                     method == view_method::merged ? reference.escape(d, scene.max_iterations)
                                                   : reference.escape_stepwise(d, scene.max_iterations);
+            }
+            if (row_done) {
+                const std::lock_guard<std::mutex> lock(told);
+                row_done();
             }
         }
     };
     unsigned threads = scene.threads != 0 ? scene.threads : std::max(1u, std::thread::hardware_concurrency());
-    threads = std::min<unsigned>(threads, static_cast<unsigned>(scene.height));
+    threads = std::min<unsigned>(threads, static_cast<unsigned>(rows));
     std::vector<std::thread> pool;
     for (unsigned i = 1; i < threads; ++i) pool.emplace_back(work);
     work();
@@ -363,16 +509,38 @@ std::vector<view_escape> view_escapes(const view_scene<T>& scene, view_method me
     return out;
 }
 
+// A picture of at most this many samples is made in one band, its colour
+// scale from all of them; a larger one in bands of about band_samples,
+// its scale from a regular subset of at most preview_samples, so that
+// its memory stays bounded (some 30 bytes a sample of a band) whatever
+// its size.
+constexpr std::size_t whole_samples = std::size_t(1) << 21;
+constexpr std::size_t band_samples = std::size_t(1) << 20;
+constexpr std::size_t preview_samples = std::size_t(1) << 18;
+
+}  // namespace
+
 template <class T>
-rgba_image render_view(const view_scene<T>& scene)
+std::vector<view_escape> view_escapes(const view_scene<T>& scene, view_method method)
+{
+    check_scene(scene);
+    const view_reference<T> reference(scene.reference, offset_bound(scene));
+    return escapes_of_rows(scene, reference, method, 0, scene.height, 1, {});
+}
+
+template <class T>
+void render_view_rows(const view_scene<T>& scene, const std::function<void(const std::uint8_t*)>& row)
 {
     if (scene.supersample < 1 || scene.supersample > 16)
         throw std::invalid_argument("view: the supersample must be 1 to 16");
+    const int k = scene.supersample;
     // The samples are the pixels of the same view at supersample times the size.
     view_scene<T> fine = scene;
-    fine.width = scene.width * scene.supersample;
-    fine.height = scene.height * scene.supersample;
-    const std::vector<view_escape> escapes = view_escapes(fine);
+    fine.width = scene.width * k;
+    fine.height = scene.height * k;
+    check_scene(fine);
+    const view_reference<T> reference(fine.reference, offset_bound(fine));
+
     const T size = pixel_size(scene);
     view_marks marks;
     for (const view_nucleus<T>& n : scene.nuclei) {
@@ -383,13 +551,56 @@ rgba_image render_view(const view_scene<T>& scene)
         marks.nuclei.push_back(mark);
     }
     if (scene.start) marks.start = pixel_of(scene, size, *scene.start);
-    return paint_view(scene.width, scene.height, scene.supersample, escapes, marks);
+    marks.caption = scene.caption;
+    const view_painter painter(scene.width, scene.height, k, marks);
+
+    const std::size_t fine_width = static_cast<std::size_t>(fine.width);
+    const std::size_t total = fine_width * static_cast<std::size_t>(fine.height);
+    const bool whole = total <= whole_samples;
+    int done = 0;
+    const std::function<void()> row_done = [&] {
+        ++done;
+        if (scene.progress && done % k == 0) scene.progress(done / k, scene.height);
+    };
+    colour_scale scale;
+    int band = scene.height;
+    if (!whole) {
+        const int stride = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(total) / preview_samples)));
+        scale = colour_scale_of(escapes_of_rows(fine, reference, view_method::merged, 0, fine.height, stride, {}));
+        band = static_cast<int>(std::max<std::size_t>(1, band_samples / (fine_width * static_cast<std::size_t>(k))));
+    }
+    std::vector<std::uint8_t> pixels;
+    for (int y0 = 0; y0 < scene.height; y0 += band) {
+        const int rows = std::min(band, scene.height - y0);
+        const int s0 = painter.first_sample_row(y0), s1 = painter.end_sample_row(y0, rows);
+        // The rows of samples shared with the band above are counted once.
+        if (y0 > 0) done -= (y0 * k - s0);
+        const std::vector<view_escape> samples = escapes_of_rows(fine, reference, view_method::merged, s0, s1, 1, row_done);
+        if (s1 > (y0 + rows) * k) done -= s1 - (y0 + rows) * k;
+        if (whole) scale = colour_scale_of(samples);
+        pixels.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(scene.width) * 4, 255);
+        painter.paint_rows(y0, rows, samples, scale, pixels.data());
+        for (int r = 0; r < rows; ++r) row(&pixels[static_cast<std::size_t>(r) * static_cast<std::size_t>(scene.width) * 4]);
+    }
+}
+
+template <class T>
+rgba_image render_view(const view_scene<T>& scene)
+{
+    rgba_image image;
+    image.width = scene.width;
+    image.height = scene.height;
+    render_view_rows(scene, [&](const std::uint8_t* rgba) {
+        image.pixels.insert(image.pixels.end(), rgba, rgba + static_cast<std::size_t>(scene.width) * 4);
+    });
+    return image;
 }
 
 #define VIEW_INSTANTIATE(T)                                                                              \
     template class view_reference<T>;                                                                    \
     template lowcomplex<T> view_pixel_offset<T>(const view_scene<T>&, int, int);                         \
     template std::vector<view_escape> view_escapes<T>(const view_scene<T>&, view_method);                \
+    template void render_view_rows<T>(const view_scene<T>&, const std::function<void(const std::uint8_t*)>&); \
     template rgba_image render_view<T>(const view_scene<T>&);
 
 VIEW_INSTANTIATE(double)

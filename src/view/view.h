@@ -43,17 +43,23 @@
 //     interior.  A few hundred times the largest period in view keeps the
 //     boundary of small components crisp.  A pixel whose orbit meets a
 //     cycle first (it comes back to the start of the reference at a value
-//     it had there before, to 2^-36 of its size) is interior at once, so
-//     the limit costs only the pixels that are slow to escape or to
-//     converge, near the boundary.
+//     it had there before, to 2^-36 of its size) is interior at once, as
+//     is one where Newton's method on its cycle, tried when the orbit
+//     comes back near a value it had, finds an attracting cycle (a
+//     multiplier below 1 - 2^-20 in modulus): that one settles the pixels
+//     just inside a component's edge, whose orbits close in on their
+//     cycle too slowly for the first test.  So the limit costs only the
+//     pixels that are slow to escape, near the boundary.
 //   - the nuclei to mark (offset, period, atom-domain radius if bounded) and
 //     the start point.
 //   - how many threads (all cores by default; the result does not depend
 //     on it) and samples a pixel (1 by default; 3 for a clean picture).
 // A 640 by 480 view 4 sizes across a component, 200 periods at most, 3 by
 // 3 samples, took about 4 s at 1e-299 (period 399), 25 s at 9e-33 (period
-// 8007) and 35 s at 3e-5 (period 304) on 15 busy cores; the time goes into
-// the pixels near the component (see bench/view_bench.cpp).
+// 8007) and 35 s at 3e-5 (period 304) on 15 busy cores before the Newton
+// test; the time goes into the pixels near the component, now mostly the
+// exterior ones that escape only after thousands of steps (see
+// bench/view_bench.cpp and bench/README.md).
 #ifndef VIEW_VIEW_H
 #define VIEW_VIEW_H
 
@@ -62,6 +68,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "floatexp.h"
@@ -91,6 +98,13 @@ struct view_scene {
     // 3 keeps the dense filaments of a deep view from breaking up into
     // noise, at 9 times the work.  view_escapes takes one sample a pixel.
     int supersample = 1;
+    // A line along the bottom left of the picture (paint.h lists its
+    // characters); empty: none.
+    std::string caption;
+    // Told how many of the picture's rows are drawn, out of how many, as
+    // the drawing goes on, from any of the threads but never from two at
+    // once.  Empty: not told.
+    std::function<void(int done, int rows)> progress;
     // Asked before each row, from any of the threads: when it says true,
     // the picture is given up (view_escapes and render_view throw
     // view_stopped).  Empty: never.
@@ -144,6 +158,13 @@ std::vector<view_escape> view_escapes(const view_scene<T>& scene, view_method me
 // on a supersample outside 1 to 16.
 template <class T>
 rgba_image render_view(const view_scene<T>& scene);
+
+// The same picture a row at a time from the top, each row width * 4 bytes
+// of RGBA handed to `row` as soon as it is made: a large picture is made
+// in bands of rows (its colour scale then from a regular subset of its
+// samples), so that it is never held whole.
+template <class T>
+void render_view_rows(const view_scene<T>& scene, const std::function<void(const std::uint8_t*)>& row);
 
 extern template class view_reference<double>;
 extern template class view_reference<long double>;

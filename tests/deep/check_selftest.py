@@ -44,7 +44,17 @@ def component(q, contains):
     return {"period": q, "center_re": printed(row["center_re"], d - 10 if fault == "short" else d),
             "center_im": printed(row["center_im"], d), "size": row["size"],
             "contains_start": contains,
-            "precision_bits": int(deep_check.log2_inverse(row["size"])) + (39 if fault == "bits" else 64)}
+            "precision_bits": int(deep_check.log2_inverse(row["size"])) + (39 if fault == "bits" else 64),
+            "certified": fault != "uncertified",
+            "error_bound": half_distance() if fault == "bound" else "1e-" + str(d)}
+
+def half_distance():
+    # a bound below the distance of the printed center from the table's
+    with localcontext() as ctx:
+        ctx.prec = len(row["center_re"]) + 10
+        dre = Decimal(printed(row["center_re"], d)) - Decimal(row["center_re"])
+        dim = Decimal(printed(row["center_im"], d)) - Decimal(row["center_im"])
+        return format((dre * dre + dim * dim).sqrt() / 2, ".3e")
 
 inside = row["inside"] == "yes"
 if fault == "inside":
@@ -83,7 +93,7 @@ with tempfile.TemporaryDirectory() as work:
     # status 1), and a complex center
     rows = ["real100.in", "chain11.far", "julia5.in"]
     for fault, expected in [("", 0), ("digit", 1), ("short", 1), ("bits", 1), ("inside", 1), ("stderr", 1),
-                            ("wrong_period", 1)]:
+                            ("wrong_period", 1), ("uncertified", 1), ("bound", 1)]:
         for name in rows:
             if fault == "wrong_period" and name.endswith(".far"):
                 continue  # a far start point need not reach P in the search

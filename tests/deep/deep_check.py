@@ -25,6 +25,9 @@ For each row selected, by name or by label:
       component of period P listed has the same digits and does not contain
       it (the search may end without one, status 1).
 
+Every component checked has "certified" true and an "error_bound" of at
+most 10^-D whose disc around the printed center holds the table's center.
+
 usage: deep_check.py NUCLEUS_FIND TABLE NAME|LABEL...
 """
 import json
@@ -133,7 +136,34 @@ class Checker:
                     self.fail(row, "%s: %s is wrong from about digit %d of %d after the point"
                               % (what, part, wrong, d))
                     good = False
-        return good
+        return self.proof_ok(row, obj, what, d, table_digits) and good
+
+    def proof_ok(self, row, obj, what, d, table_digits):
+        """The certificate: certified, and the disc of radius error_bound
+        around the printed center holds the table's center (itself
+        rounded at table_digits) and reaches digit d."""
+        bound = obj.get("error_bound")
+        if obj.get("certified") is not True or type(bound) is not str:
+            self.fail(row, "%s: certified %r, error_bound %r" % (what, obj.get("certified"), bound))
+            return False
+        with localcontext() as ctx:
+            ctx.prec = table_digits + 40
+            try:
+                radius = Decimal(bound)
+                dre = Decimal(obj["center_re"]) - Decimal(row["center_re"])
+                dim = Decimal(obj["center_im"]) - Decimal(row["center_im"])
+            except (ArithmeticError, KeyError):
+                self.fail(row, "%s: the error bound %r or the center is not a number" % (what, bound))
+                return False
+            distance = (dre * dre + dim * dim).sqrt()
+            if radius > Decimal(1).scaleb(-d):
+                self.fail(row, "%s: the error bound %s does not reach digit %d" % (what, bound, d))
+                return False
+            if distance > radius + Decimal(1).scaleb(-table_digits):
+                self.fail(row, "%s: the table's center lies %.3e from the printed one, outside the error bound %s"
+                          % (what, distance, bound))
+                return False
+        return True
 
     def bits_ok(self, row, obj, what):
         bits = obj.get("precision_bits")

@@ -232,6 +232,8 @@ component_row first_row()
     a.newton_steps = "2";
     a.precision_bits = "176";
     a.domain_bounded = false;
+    a.certified = "yes";
+    a.error_bound = "3.65e-4951";
     return a;
 }
 
@@ -248,6 +250,8 @@ component_row second_row()
     b.size_angle = "-3.141593";
     b.newton_steps = "12";
     b.precision_bits = "1065";
+    b.certified = "no";
+    b.error_bound = "-";
     return b;
 }
 
@@ -258,9 +262,58 @@ TEST(Table, CentersAlignedOnTheirPoints)
 {
     const component_row a = first_row(), b = second_row();
     EXPECT_EQ(table_text({a, b}),
-              "period  center_re  center_im         size  size_angle  shape     domain_radius  contains_start   multiplier     distance  newton_steps  precision_bits\n"
-              "     1    0        -1.5e-40   1.00000e+00    0.000000  cardioid            inf  no                        -  1.00000e+00             2             176\n"
-              " 26200  -12.25      0.5       1.00000e+00   -3.141593  disc                inf  yes             8.74851e-02  1.00000e+00            12            1065\n");
+              "period  center_re  center_im         size  size_angle  shape     domain_radius  contains_start   multiplier     distance  newton_steps  precision_bits  certified  error_bound\n"
+              "     1    0        -1.5e-40   1.00000e+00    0.000000  cardioid            inf  no                        -  1.00000e+00             2             176  yes         3.65e-4951\n"
+              " 26200  -12.25      0.5       1.00000e+00   -3.141593  disc                inf  yes             8.74851e-02  1.00000e+00            12            1065  no                   -\n");
+    // In JSON a center without a proof has false and a null bound.
+    const std::string json = json_text({a, b});
+    EXPECT_NE(json.find("\"precision_bits\": 176, \"certified\": true, \"error_bound\": \"3.65e-4951\"}\n"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"precision_bits\": 1065, \"certified\": false, \"error_bound\": null}\n"), std::string::npos)
+        << json;
+}
+
+// A row whose proof failed says no, has no bound, and keeps the reason for
+// its note; a proof that holds but does not reach the digits printed says
+// so too.
+TEST(Table, UncertifiedRow)
+{
+    component_row row;
+    row.center_re = "-0.5";
+    row.center_im = "0";
+    nucleus_certificate failed;
+    failed.made = true;
+    failed.reason = "z_3 may vanish in the disc (period 3?)";
+    certify_row(row, failed, 37);
+    EXPECT_EQ(row.certified, "no");
+    EXPECT_EQ(row.error_bound, "-");
+    EXPECT_EQ(row.certificate_note, failed.reason);
+
+    // A proof at -0.5 exactly, with r = 2^-100: 37 digits ask for less.
+    nucleus_certificate coarse;
+    coarse.made = true;
+    coarse.proved = true;
+    coarse.r = umag::power_of_two(-100);
+    coarse.R = umag::of(1.0);
+    {
+        bigreal_precision at(64);
+        coarse.c0 = bigcomplex(bigreal(-0.5L), bigreal(0.0L));
+        coarse.offset = bigcomplex(bigreal(0.0L), bigreal(0.0L));
+    }
+    certify_row(row, coarse, 37);
+    EXPECT_EQ(row.certified, "no");
+    EXPECT_EQ(row.error_bound, "7.89e-31");  // 2^-100 = 7.8886e-31, rounded up
+    EXPECT_EQ(row.certificate_note, "the bound does not reach the last digit");
+    certify_row(row, coarse, 30);
+    EXPECT_EQ(row.certified, "yes");
+    // One digit off the center: the disc around the text no longer lies in
+    // the disc proved.
+    row.center_re = "-0.6";
+    coarse.R = umag::of(0.125);
+    certify_row(row, coarse, 30);
+    EXPECT_EQ(row.certified, "no");
+    EXPECT_EQ(row.certificate_note, "the printed center lies off the disc proved");
 }
 
 // On a terminal narrower than the table, the short columns go in bands of
@@ -272,29 +325,29 @@ TEST(Table, FitsANarrowTerminal)
     const component_row a = first_row(), b = second_row();
     const std::string wide = table_text({a, b});
     EXPECT_EQ(table_text({a, b}, 0), wide);
-    EXPECT_EQ(table_text({a, b}, 150), wide) << "its lines are 150 columns";
+    EXPECT_EQ(table_text({a, b}, 174), wide) << "its lines are 174 columns";
     const std::string at80 =
         "period         size  size_angle  shape     domain_radius  contains_start\n"
-        "   multiplier     distance  newton_steps  precision_bits\n"
+        "   multiplier     distance  newton_steps  precision_bits  certified  error_bound\n"
         "     1  1.00000e+00    0.000000  cardioid            inf  no\n"
-        "            -  1.00000e+00             2             176\n"
+        "            -  1.00000e+00             2             176  yes         3.65e-4951\n"
         "  center_re    0\n"
         "  center_im   -1.5e-40\n"
         " 26200  1.00000e+00   -3.141593  disc                inf  yes\n"
-        "  8.74851e-02  1.00000e+00            12            1065\n"
+        "  8.74851e-02  1.00000e+00            12            1065  no                   -\n"
         "  center_re  -12.25\n"
         "  center_im    0.5\n";
     // One column too few for the wide lines: the short columns still fit
     // on one band.
-    EXPECT_EQ(table_text({a, b}, 149),
+    EXPECT_EQ(table_text({a, b}, 173),
               "period         size  size_angle  shape     domain_radius  contains_start   multiplier     distance  "
-              "newton_steps  precision_bits\n"
+              "newton_steps  precision_bits  certified  error_bound\n"
               "     1  1.00000e+00    0.000000  cardioid            inf  no                        -  1.00000e+00  "
-              "           2             176\n"
+              "           2             176  yes         3.65e-4951\n"
               "  center_re    0\n"
               "  center_im   -1.5e-40\n"
               " 26200  1.00000e+00   -3.141593  disc                inf  yes             8.74851e-02  1.00000e+00  "
-              "          12            1065\n"
+              "          12            1065  no                   -\n"
               "  center_re  -12.25\n"
               "  center_im    0.5\n");
     EXPECT_EQ(table_text({a, b}, 80), at80);
@@ -304,12 +357,13 @@ TEST(Table, FitsANarrowTerminal)
     for (std::size_t at = 0; at < at40.size(); at = at40.find('\n', at) + 1)
         lines.push_back(at40.substr(at, at40.find('\n', at) - at));
     for (const auto& line : lines) EXPECT_LE(line.size(), 40u) << line;
-    // Five bands (6+2+11+2+10, then 2+8+2+13, 2+14+2+11, 2+11+2+12, 2+14
-    // columns), each row's under them and its two center lines.
+    // Five bands (6+2+11+2+10, then 2+8+2+13, 2+14+2+11, 2+11+2+12,
+    // 2+14+2+9+2+11 columns), each row's under them and its two center
+    // lines.
     ASSERT_EQ(lines.size(), 5u + 2 * (5 + 2)) << at40;
     EXPECT_EQ(lines[0], "period         size  size_angle");
-    EXPECT_EQ(lines[4], "  precision_bits");
-    EXPECT_EQ(lines[9], "             176");
+    EXPECT_EQ(lines[4], "  precision_bits  certified  error_bound");
+    EXPECT_EQ(lines[9], "             176  yes         3.65e-4951");
     EXPECT_EQ(lines[10], "  center_re    0");
 }
 

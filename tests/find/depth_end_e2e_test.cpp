@@ -83,7 +83,7 @@ TEST(FindDepth, ExtendedRealsKnowTheirLimit)
     EXPECT_EQ(mp.exit_status, 0);
     EXPECT_EQ(mp.err, "");
     const auto row = row_with_period(mp.out, "36025");
-    ASSERT_EQ(row.size(), 12u) << mp.out;
+    ASSERT_EQ(row.size(), 14u) << mp.out;
     EXPECT_EQ(row[1], rounded(chain11_center_re, 37));
     EXPECT_EQ(row[2], rounded(chain11_center_im, 37));
     EXPECT_EQ(row[7], "yes");
@@ -99,7 +99,7 @@ TEST(FindDepth, ResidueOfAZeroPartPrintsZero)
     const auto r = run_find({"-1.1510706442802969", "0.1992022503209461"});
     EXPECT_EQ(r.exit_status, 0);
     const auto row = row_with_period(r.out, "2");
-    ASSERT_EQ(row.size(), 12u) << r.out;
+    ASSERT_EQ(row.size(), 14u) << r.out;
     EXPECT_EQ(row[1], "-1");
     EXPECT_EQ(row[2], "0");
 }
@@ -114,7 +114,7 @@ TEST(FindDepth, ForcedPrecision)
     const auto r = run_find({"--precision=100", "-p", "304", "-0.31858988", "0.62252567"});
     EXPECT_EQ(r.exit_status, 0);
     const auto row = row_with_period(r.out, "304");
-    ASSERT_EQ(row.size(), 12u) << r.out;
+    ASSERT_EQ(row.size(), 14u) << r.out;
     EXPECT_EQ(row[1], rounded("-0.3185909308055748609654761486814793989240", 27));
     EXPECT_EQ(row[2], rounded("0.6225250864425321246625414213043365555623", 27));
     EXPECT_EQ(row[11], "100");
@@ -188,11 +188,16 @@ TEST(FindDepth, RadiusFindsTheLowestPeriodInTheDisc)
         EXPECT_EQ(lines.back().substr(lines.back().size() - x.end_ends.size()), x.end_ends);
     }
     // The component is the one the period gives alone (its Newton steps
-    // differ: the search by radius solves again to certify it).
+    // differ: the search by radius solves again to certify it; and so may
+    // the bound of its proof, made on that solve's orbit).
     auto given = row_with_period(run_find({"-p", "304", "-0.31858988", "0.62252567"}).out, "304");
     auto by_radius = row_with_period(run_find({"--radius=2.404e-6", "-0.31858988", "0.62252567"}).out, "304");
-    ASSERT_EQ(given.size(), 12u);
-    ASSERT_EQ(by_radius.size(), 12u);
+    ASSERT_EQ(given.size(), 14u);
+    ASSERT_EQ(by_radius.size(), 14u);
+    EXPECT_EQ(given[12], "yes");
+    EXPECT_EQ(by_radius[12], "yes");
+    given.resize(12);
+    by_radius.resize(12);
     given.erase(given.begin() + 10);
     by_radius.erase(by_radius.begin() + 10);
     EXPECT_EQ(by_radius, given);

@@ -3,6 +3,7 @@
 // centers it reports for a period are compared with what the interactive
 // programs report for the same start point and period, typed at their
 // first prompt.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -538,9 +539,13 @@ TEST(FindFiles, QuickSearchOnATerminalShowsOnlyTheTable)
     int status = 0;
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    std::string expected;
-    for (const char* p = minus_one_mp_table; *p; ++p) expected += *p == '\n' ? std::string("\r\n") : std::string(1, *p);
-    EXPECT_TRUE(seen == expected) << e2e::first_difference(expected, seen);
+    std::string plain;
+    for (char ch : seen)
+        if (ch != '\r') plain += ch;
+    EXPECT_EQ(seen.size(), plain.size() + static_cast<std::size_t>(std::count(plain.begin(), plain.end(), '\n')));
+    const proofs_apart p = without_proofs(plain);
+    EXPECT_TRUE(p.rest == minus_one_mp_table) << e2e::first_difference(minus_one_mp_table, p.rest);
+    EXPECT_EQ(p.uncertified, 0);
 }
 
 }  // namespace

@@ -44,12 +44,60 @@ inline e2e::run_request find_request(std::vector<std::string> words)
 
 inline e2e::run_result run_find(std::vector<std::string> words) { return e2e::run(find_request(std::move(words))); }
 
+// The output without the proof of each center: the table's last two
+// columns (certified, error_bound) and the JSON keys of the same names.
+// `uncertified` counts the components listed without a proof.  The proofs
+// are judged against references of their own (certify_test.cpp and
+// json_plot_test.py); the tests of the other columns compare the rest.
+struct proofs_apart {
+    std::string rest;
+    int uncertified = 0;
+    int certified = 0;
+};
+
+inline proofs_apart without_proofs(const std::string& out)
+{
+    proofs_apart p;
+    std::istringstream in(out);
+    std::size_t column = std::string::npos;  // where "certified" begins in a table
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t header = line.find("  certified  error_bound");
+        if (line.rfind("period ", 0) == 0 && header != std::string::npos) {
+            column = header;
+            line.erase(header);
+        } else if (column != std::string::npos && line.size() > column && line.rfind("end:", 0) != 0 &&
+                   line.rfind("note:", 0) != 0) {
+            const std::string cell = line.substr(column);
+            (cell.find("yes") != std::string::npos ? p.certified : p.uncertified)++;
+            line.erase(column);
+            line.erase(line.find_last_not_of(' ') + 1);
+        }
+        const std::size_t key = line.find(", \"certified\": ");
+        if (key != std::string::npos && line.back() == '}') {
+            (line.compare(key, 20, ", \"certified\": true,") == 0 ? p.certified : p.uncertified)++;
+            line = line.substr(0, key) + "}";
+        }
+        p.rest += line + "\n";
+    }
+    if (!out.empty() && out.back() != '\n') p.rest.pop_back();
+    return p;
+}
+
+// A run against the expected bytes; an expected text without the proofs'
+// columns is compared with the output without them, and every component
+// listed must then be certified.
 inline void expect_run(const e2e::run_result& r, int status, const std::string& out, const std::string& err)
 {
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.term_signal, 0);
     EXPECT_EQ(r.exit_status, status);
-    EXPECT_TRUE(r.out == out) << e2e::first_difference(out, r.out);
+    if (out.find("certified") == std::string::npos) {
+        const proofs_apart p = without_proofs(r.out);
+        EXPECT_TRUE(p.rest == out) << e2e::first_difference(out, p.rest);
+        EXPECT_EQ(p.uncertified, 0) << r.out;
+    } else {
+        EXPECT_TRUE(r.out == out) << e2e::first_difference(out, r.out);
+    }
     EXPECT_EQ(r.err, err);
 }
 

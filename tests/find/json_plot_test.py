@@ -23,7 +23,8 @@ import reference_find as ref  # noqa: E402
 
 PROGRAM = sys.argv[1]
 KEYS = ["period", "center_re", "center_im", "size", "size_angle", "shape", "domain_radius",
-        "contains_start", "multiplier", "distance", "newton_steps", "precision_bits"]
+        "contains_start", "multiplier", "distance", "newton_steps", "precision_bits", "certified",
+        "error_bound"]
 END_KEYS = ["end", "last_step", "c_re", "c_im"]
 failures = []
 
@@ -96,6 +97,14 @@ def check_component(obj, c_re, c_im, ld, what):
         allowed = Decimal("1e-17") if ld else Decimal("1e-36")
         if (nucleus - printed).abs() > allowed:
             fail("%s: printed center is %s from the nucleus" % (what, (nucleus - printed).abs()))
+        # the proof: the nucleus (refined at 70 digits) lies in the disc
+        # proved, and the disc reaches the last digit printed
+        if obj["certified"] is not True or type(obj["error_bound"]) is not str:
+            fail("%s: certified %r, error bound %r" % (what, obj["certified"], obj["error_bound"]))
+        elif (nucleus - printed).abs() > Decimal(obj["error_bound"]) or \
+                Decimal(obj["error_bound"]) > allowed / 10:
+            fail("%s: the nucleus is %s from the printed center, the bound %s" %
+                 (what, (nucleus - printed).abs(), obj["error_bound"]))
         if ref.period_of(nucleus, q, digits=70) != q:
             fail("%s: %s is not a nucleus of period %d" % (what, nucleus.re, q))
         s = ref.size(q, nucleus)
@@ -277,6 +286,22 @@ def plot_check(words, last_step, status=0, title=None):
     shown = root.find(SVG + "title").text
     if title is not None and shown != "Orbit of 0 at c = " + title:
         fail("%s: title %r" % (what, shown))
+    # The heading fits the picture: a long c is cut, each part to its first
+    # 38 characters and an ellipsis; the title element keeps it whole.
+    full = shown[len("Orbit of 0 at c = "):]
+    heading = [t.text for t in root.iter(SVG + "text") if t.get("font-size") == "15"][0]
+    shown_c = heading[len("log10 |z_k| of the orbit of 0 at c = "):]
+    if len(full) <= 84 and shown_c != full:
+        fail("%s: heading %r for c = %r" % (what, heading, full))
+    if len(full) > 84 and (len(shown_c) > 84 or "\u2026" not in shown_c or shown_c[:38] != full[:38]):
+        fail("%s: heading %r for c = %r" % (what, heading, full))
+    # The decades on the y axis at multiples of a round step.
+    y_ticks = [int(t.text) for g in root.iter(SVG + "g") if "ticks" in classes(g)
+               for t in g.iter(SVG + "text") if t.get("text-anchor") == "end"]
+    gaps = {a - b for a, b in zip(y_ticks, y_ticks[1:])}
+    if len(gaps) > 1 or any(g not in (1, 2, 5, 10, 20, 50, 100, 200, 500, 1000) for g in gaps) or \
+            any(v % max(gaps | {1}) for v in y_ticks):
+        fail("%s: y ticks %s" % (what, y_ticks))
 
 
 plot_check(["-0.31858988", "0.62252567"], 304, title="-0.31858988 + 0.62252567i")
@@ -288,6 +313,9 @@ plot_check(["-0.125", "1.25"], 3)
 plot_check(["2", "2"], 1, status=1, title="2 + 2i")
 plot_check(["0.2501", "0"], 400)
 plot_check(["1e-999999"], 1, title="0 + 0i")
+# A c too long for the heading.
+plot_check(["-0.74364388703715870475219150611477400000000000000000000001",
+            "0.13182590420531197049313205638513900000000000000000000001"], 8007)
 
 if failures:
     print("%d check(s) failed" % len(failures))

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,6 +64,25 @@ std::vector<std::string> names_beside(const std::string& path)
     }
     ::pclose(ls);
     return out;
+}
+
+// The output of a --view run less its framing line ("view: PATH, ...",
+// just before the closing line), which must be there.
+std::string without_framing(const std::string& out, const std::string& path)
+{
+    const std::string head = "view: " + path + ", center_re ";
+    std::string rest;
+    int found = 0;
+    const auto lines = lines_of(out);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind(head, 0) == 0 && i + 2 == lines.size()) {
+            ++found;
+            continue;
+        }
+        rest += lines[i] + "\n";
+    }
+    EXPECT_EQ(found, 1) << out;
+    return rest;
 }
 
 // A row of components.txt: its words.
@@ -147,7 +167,10 @@ TEST(FindView, NucleusInteriorAndStartPointWhereTheFramingPutsThem)
         words.insert(words.end(), row.words.begin(), row.words.end());
         const auto plain = run_find(row.words);
         ASSERT_EQ(plain.exit_status, 0) << plain.err;
-        expect_run(run_find(words), 0, plain.out, "");
+        const auto drawn = run_find(words);
+        EXPECT_EQ(drawn.exit_status, 0);
+        EXPECT_EQ(drawn.err, "");
+        EXPECT_EQ(without_framing(drawn.out, path), plain.out);
 
         const rgba_image image = read_png(path);
         std::remove(path.c_str());
@@ -216,6 +239,9 @@ TEST(FindView, BadWordsAreUsageErrors)
         {{"--view=v.png", "--view-size=64x48x2", "-1"},
          "invalid argument '64x48x2' for '--view-size': WIDTHxHEIGHT, each a whole number from 1 to 8192, is needed"},
         {{"--view-size=64x48", "-1"}, "--view-size is for --view"},
+        {{"--no-caption", "-1"}, "--no-caption is for --view"},
+        {{"--plot=s.png", "--view=s.png", "-1"}, "--plot and --view name the same file 's.png'"},
+        {{"--view=s.png", "--plot=./s.png", "-1"}, "--plot and --view name the same file 's.png'"},
         {{"--batch=-", "--view=v.png"}, "--view cannot be used with --batch: a picture is of one location"},
     };
     for (const auto& row : rows) {
@@ -241,7 +267,7 @@ TEST(FindView, UnwritableOrFailingWritesKeepTheOldPicture)
     request.file_size_limit = 4096;
     const auto failed = e2e::run(request);
     EXPECT_EQ(failed.exit_status, 2);
-    EXPECT_EQ(failed.out, plain.out);
+    EXPECT_EQ(without_framing(failed.out, path), plain.out);
     EXPECT_EQ(failed.err, "nucleus-find: cannot write '" + path + "': File too large\n");
     EXPECT_EQ(contents(path), old_picture);
     EXPECT_EQ(names_beside(path), std::vector<std::string>{path.substr(path.rfind('/') + 1)});
@@ -262,6 +288,109 @@ TEST(FindView, DeviceIsWrittenInPlace)
     std::remove(full.c_str());
     EXPECT_EQ(r.exit_status, 2);
     EXPECT_EQ(r.err, "nucleus-find: cannot write '" + full + "': No space left on device\n");
+}
+
+// The framing, said three ways: the JSON object, the table's line and the
+// PNG's text chunks carry the same texts.  From them alone the nucleus of
+// the period-3 cardioid on the real axis (the root of c^3 + 2c^2 + c + 1,
+// found here by Newton's method) is placed on its pixel, which is interior,
+// and so is the start point's cross; the center has the digits to place a
+// pixel.  Without the caption only the caption's corner changes.
+TEST(FindView, FramingIsSaidAndPlacesThePixels)
+{
+    const std::string path = scratch_path("framing.png");
+    const int w = 400, h = 300;
+    const std::vector<std::string> where = {"--view=" + path, "--view-size=400x300", "-1.752", "0"};
+    std::vector<std::string> json_words = where;
+    json_words.insert(json_words.begin(), "--json");
+    const auto json = run_find(json_words);
+    ASSERT_EQ(json.exit_status, 0) << json.err;
+    EXPECT_EQ(json.err, "");
+    const auto lines = lines_of(json.out);
+    ASSERT_GE(lines.size(), 2u);
+    const std::string object = lines[lines.size() - 2];
+    ASSERT_EQ(object.rfind("{\"view\": ", 0), 0u) << json.out;
+    EXPECT_EQ(lines.back().rfind("{\"end\": ", 0), 0u);
+    // The value of a key: a string's text, or a number's digits.
+    auto value = [&](const std::string& key) {
+        const std::string at = "\"" + key + "\": ";
+        const std::size_t k = object.find(at);
+        if (k == std::string::npos) return std::string("(missing)");
+        std::size_t b = k + at.size();
+        if (object[b] == '"') {
+            ++b;
+            return object.substr(b, object.find('"', b) - b);
+        }
+        return object.substr(b, object.find_first_of(",}", b) - b);
+    };
+    const std::vector<std::string> keys = {"view", "view_center_re", "view_center_im", "view_width",
+                                           "view_size", "view_max_steps", "view_number_type"};
+    EXPECT_EQ(value("view"), path);
+    EXPECT_EQ(value("view_size"), "400x300");
+    EXPECT_EQ(value("view_number_type"), "double");
+    EXPECT_EQ(value("view_max_steps"), "1000");   // 200 periods of 3, but 1000 at least
+    EXPECT_NE(object.find("\"view_max_steps\": 1000"), std::string::npos) << "an integer, not a string";
+
+    // The table's line says the same.
+    const auto table = run_find(where);
+    ASSERT_EQ(table.exit_status, 0);
+    std::string expected_line = "view: " + path;
+    for (std::size_t i = 1; i < keys.size(); ++i) expected_line += ", " + keys[i].substr(5) + " " + value(keys[i]);
+    const auto table_lines = lines_of(table.out);
+    ASSERT_GE(table_lines.size(), 2u);
+    EXPECT_EQ(table_lines[table_lines.size() - 2], expected_line);
+
+    // And so do the text chunks.
+    const std::map<std::string, std::string> chunks = read_png_texts(path);
+    EXPECT_EQ(chunks.size(), keys.size());
+    for (const std::string& key : keys) {
+        const auto it = chunks.find(key);
+        ASSERT_NE(it, chunks.end()) << key;
+        EXPECT_EQ(it->second, value(key)) << key;
+    }
+
+    // The pixel size and the digits.
+    const long double width = std::stold(value("view_width"));
+    const long double pixel = width / w;
+    const std::string re = value("view_center_re"), im = value("view_center_im");
+    const int digits = static_cast<int>(std::ceil(std::log10(1.0L / pixel))) + 10;
+    EXPECT_GE(static_cast<int>(re.size() - re.find('.') - 1), digits) << re;
+    EXPECT_GE(static_cast<int>(im.size() - im.find('.') - 1), digits) << im;
+
+    long double n = -1.75L;
+    for (int k = 0; k < 60; ++k) n -= (((n + 2) * n + 1) * n + 1) / ((3 * n + 4) * n + 1);
+    ASSERT_NEAR(static_cast<double>(n), -1.7548776662466927, 1e-15);
+    const long double cre = std::stold(re), cim = std::stold(im);
+    // The view holds the component, off its middle (a cardioid's nucleus
+    // lies 0.75 sizes from the center of its copy of the set).
+    EXPECT_LT(std::fabs(n - cre), width / 4);
+    EXPECT_GT(std::fabs(n - cre), pixel * 4);
+    EXPECT_EQ(cim, 0.0L);
+    const rgba_image image = read_png(path);
+    ASSERT_EQ(image.width, w);
+    const int nx = static_cast<int>(std::lround((n - cre) / pixel + 0.5L * w - 0.5L));
+    const int ny = static_cast<int>(std::lround(0.5L * h - 0.5L - (0 - cim) / pixel));
+    const std::uint8_t* p = rgba(image, nx, ny);
+    EXPECT_TRUE(p[0] == 0 && p[1] == 0 && p[2] == 0) << nx << "," << ny;
+    // The start point -1.752: its cross 6 pixels up from it is magenta.
+    const int sx = static_cast<int>(std::lround((-1.752L - cre) / pixel + 0.5L * w - 0.5L));
+    const std::uint8_t* arm = rgba(image, sx, ny - 6);
+    EXPECT_TRUE(arm[0] > 180 && arm[1] < 140 && arm[2] > 140) << sx << "," << ny - 6;
+
+    // --no-caption: the same picture but for the bottom left corner.
+    std::vector<std::string> bare_words = where;
+    bare_words.insert(bare_words.begin(), "--no-caption");
+    ASSERT_EQ(run_find(bare_words).exit_status, 0);
+    const rgba_image bare = read_png(path);
+    std::remove(path.c_str());
+    int changed = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (!std::equal(rgba(image, x, y), rgba(image, x, y) + 4, rgba(bare, x, y))) {
+                ++changed;
+                EXPECT_GT(y, h - 16) << x << "," << y;
+            }
+    EXPECT_GT(changed, 100);
 }
 
 // Stopped by a signal during the search (the orbit of the Feigenbaum point

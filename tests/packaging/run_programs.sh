@@ -54,14 +54,21 @@ expected_mp_period4() {
 # -1 lies outside it, where the fixed point (1 - sqrt 5)/2 has
 # |mu| = sqrt 5 - 1), candidate 2 is c itself in one step (size 1/2, a
 # disc, domain radius 1, mu = 0: inside, so the search ends, as the last
-# object says).  Both centers are exact in the kit's 176 bits.
+# object says).  Both centers are exact in the kit's 176 bits, and so is
+# the orbit of 0 (z_1 = 0; z_1 = -1, z_2 = 0): the proof's bound at 0 is the
+# absolute part of a value rounded into long double, 2^-16445
+# (3.6452e-4951), and at -1 the rounding bound of the step z_1^2 + c,
+# 8 * 2^-176 (|z_1|^2 + |c|) = 2^-172 (1.6724e-52), over |dz_2/dc| = 1;
+# each printed with three digits, rounded up.
 expected_find_minus_one() {
     printf '{"period": 1, "center_re": "0", "center_im": "0", "size": "1.00000e+00", "size_angle": "0.000000", '
     printf '"shape": "cardioid", "domain_radius": null, "contains_start": false, "multiplier": "1.23607e+00", '
-    printf '"distance": "1.00000e+00", "newton_steps": 2, "precision_bits": 176}\n'
+    printf '"distance": "1.00000e+00", "newton_steps": 2, "precision_bits": 176, "certified": true, '
+    printf '"error_bound": "3.65e-4951"}\n'
     printf '{"period": 2, "center_re": "-1", "center_im": "0", "size": "5.00000e-01", "size_angle": "0.000000", '
     printf '"shape": "disc", "domain_radius": "1.00000e+00", "contains_start": true, "multiplier": "0.00000e+00", '
-    printf '"distance": "0.00000e+00", "newton_steps": 1, "precision_bits": 176}\n'
+    printf '"distance": "0.00000e+00", "newton_steps": 1, "precision_bits": 176, "certified": true, '
+    printf '"error_bound": "1.68e-52"}\n'
     printf '{"end": "inside", "inside_period": 2, "last_step": 2, "c_re": "-1", "c_im": "0"}\n'
 }
 

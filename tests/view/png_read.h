@@ -4,7 +4,9 @@
 
 #include <png.h>
 
+#include <csetjmp>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -28,6 +30,26 @@ inline rgba_image read_png(const std::string& path)
         png_image_free(&image);
         throw std::runtime_error(path + ": " + image.message);
     }
+    return out;
+}
+
+// The text chunks of a PNG file: keyword to text.
+inline std::map<std::string, std::string> read_png_texts(const std::string& path)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) throw std::runtime_error("cannot open " + path);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::map<std::string, std::string> out;
+    if (png && info && !setjmp(png_jmpbuf(png))) {
+        png_init_io(png, file.get());
+        png_read_info(png, info);
+        png_textp texts = nullptr;
+        int count = 0;
+        png_get_text(png, info, &texts, &count);
+        for (int i = 0; i < count; ++i) out[texts[i].key] = std::string(texts[i].text, texts[i].text_length);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
     return out;
 }
 

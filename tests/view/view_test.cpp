@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <stdexcept>
 #include <utility>
@@ -215,6 +216,70 @@ TEST(ViewPlane, InteriorEndsAtItsCycleAndCrawlingOrbitsStillEscape)
         EXPECT_EQ(reference.escape_stepwise({c.re, c.im}, limit).steps, want);
     }
     for (const double re : {0.25 - 1e-6, -0.75 + 1e-5}) EXPECT_FALSE(reference.escape({re, 0.0}, std::int64_t{1} << 40).escaped());
+}
+
+// Near a component's edge the orbit closes in on its cycle slowly, and
+// the picture finds the attracting cycle by Newton's method long before
+// the limit.  Every pixel it takes for interior there must not escape
+// before the limit: its orbit, iterated directly in long double as far,
+// stays bounded.  The views sit on the edges of the main cardioid
+// (c = e^it / 2 - e^2it / 4) and of the period-2 disc (c = -1 + e^it / 4),
+// where the multiplier runs up to 1 in modulus, half inside and half out.
+// (An exterior orbit that crawls for 10^5 steps is at the mercy of its
+// rounding: where long double sees an escape before the limit and the
+// plain orbit in double none, the pixel is the limit's, not a cycle's.)
+TEST(ViewPlane, InteriorClaimsNearTheEdgesAreSound)
+{
+    struct edge_view {
+        const char* what;
+        std::complex<double> at;
+    };
+    const edge_view views[] = {
+        {"cardioid, t = 1", std::polar(0.5, 1.0) - std::polar(0.25, 2.0)},
+        {"cardioid, t = 2.5", std::polar(0.5, 2.5) - std::polar(0.25, 5.0)},
+        {"period-2 disc, t = 1.3", -1.0 + std::polar(0.25, 1.3)},
+    };
+    for (const edge_view& v : views) {
+        SCOPED_TRACE(v.what);
+        const std::int64_t limit = 1 << 17;
+        view_scene<double> scene = plane(limit);
+        scene.center = lowcomplex<double>(v.at.real(), v.at.imag());
+        scene.half_width = 0.004;
+        scene.width = scene.height = 20;
+        const std::vector<view_escape> escapes = view_escapes(scene);
+        int interior = 0, outside = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                if (escapes[static_cast<std::size_t>(y) * 20 + static_cast<std::size_t>(x)].escaped()) {
+                    ++outside;
+                    continue;
+                }
+                ++interior;
+                const lowcomplex<double> d = view_pixel_offset(scene, x, y);
+                const long double cr = d.re, ci = d.im;
+                long double zr = 0, zi = 0;
+                bool bounded = true;
+                for (std::int64_t n = 0; n < limit && bounded; ++n) {
+                    const long double t = zr * zr - zi * zi + cr;
+                    zi = 2 * zr * zi + ci;
+                    zr = t;
+                    bounded = zr * zr + zi * zi <= 4;
+                }
+                bool bounded_in_double = true;
+                double wr = 0, wi = 0;
+                for (std::int64_t n = 0; n < limit && !bounded && bounded_in_double; ++n) {
+                    const double t = wr * wr - wi * wi + d.re;
+                    wi = 2 * wr * wi + d.im;
+                    wr = t;
+                    bounded_in_double = wr * wr + wi * wi <= 4;
+                }
+                EXPECT_TRUE(bounded || bounded_in_double)
+                    << "pixel " << x << "," << y << " (" << d.re << ", " << d.im << ") escapes";
+            }
+        // Both sides are in view.
+        EXPECT_GT(interior, 100);
+        EXPECT_GT(outside, 100);
+    }
 }
 
 // A stop that says so gives the picture up; one that never does changes

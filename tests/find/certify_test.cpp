@@ -1,0 +1,341 @@
+// The certificates of nucleus-find's centers: the printed centers proved
+// again by an independent checker in Arb's ball arithmetic
+// (tests/support/arb_proof.h), shallow and deep, on the disc of the
+// printed error bound; and each fault that must not pass, in both the
+// program's prover (certify.h) and the checker: a changed digit, a
+// truncated center, a period that is a multiple of the true one, a disc
+// that holds two roots, too few bits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "arb_proof.h"
+#include "big_edition.h"
+#include "certify.h"
+#include "find_e2e_support.h"
+#include "full_precision.h"
+#include "mp_edition.h"
+#include "perturbation.h"
+
+namespace {
+
+using namespace find_e2e;
+
+// A string field of a JSON line of nucleus-find ("" when missing).
+std::string field(const std::string& line, const std::string& key)
+{
+    const std::string k = "\"" + key + "\": ";
+    const std::size_t at = line.find(k);
+    if (at == std::string::npos) return "";
+    std::size_t from = at + k.size();
+    if (line[from] == '"') {
+        ++from;
+        return line.substr(from, line.find('"', from) - from);
+    }
+    return line.substr(from, line.find_first_of(",}", from) - from);
+}
+
+struct printed_center {
+    long period = 0;
+    std::string re, im, size, bound, certified, bits;
+};
+
+std::vector<printed_center> components_of(const std::vector<std::string>& words)
+{
+    std::vector<std::string> all = {"--json"};
+    all.insert(all.end(), words.begin(), words.end());
+    const auto r = run_find(all);
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<printed_center> out;
+    for (const auto& line : lines_of(r.out)) {
+        if (field(line, "period").empty()) continue;
+        printed_center c;
+        c.period = std::stol(field(line, "period"));
+        c.re = field(line, "center_re");
+        c.im = field(line, "center_im");
+        c.size = field(line, "size");
+        c.bound = field(line, "error_bound");
+        c.certified = field(line, "certified");
+        c.bits = field(line, "precision_bits");
+        out.push_back(c);
+    }
+    return out;
+}
+
+// log10 of a decimal in exponent form, beyond the range of double too.
+double log10_of(const std::string& decimal)
+{
+    const std::size_t e = decimal.find('e');
+    return std::log10(std::stod(decimal.substr(0, e))) + std::stod(decimal.substr(e + 1));
+}
+
+// The precision of the checker for a disc of this radius: 100 bits below
+// it, at most 8000.
+slong checker_bits(const std::string& radius)
+{
+    return static_cast<slong>(std::min(8000.0, -log10_of(radius) * 3.33 + 100));
+}
+
+// One unit of the last digit the program promises for a size: 10^-D with
+// D = max(37, ceil(log10(1/size)) + 15), or 18 with --ld.
+double log10_unit(const std::string& size, bool ld)
+{
+    if (ld) return -18;
+    return -std::max(37.0, std::ceil(-log10_of(size)) + 15);
+}
+
+// A deep start point from the table of tests/deep: its period and start.
+struct deep_row {
+    std::string name, period, re, im;
+};
+deep_row deep_row_named(const std::string& name)
+{
+    std::ifstream in(NUCLEUS_DEEP_TABLE);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string x; words >> x;) w.push_back(x);
+        if (w.size() == 13 && w[0] == name) return {w[0], w[3], w[9], w[10]};
+    }
+    ADD_FAILURE() << name << " is not in the deep table";
+    return {};
+}
+
+void expect_checker_proves(const std::vector<std::string>& words, bool ld = false)
+{
+    const auto found = components_of(words);
+    ASSERT_FALSE(found.empty());
+    for (const auto& c : found) {
+        SCOPED_TRACE("period " + std::to_string(c.period) + " at " + c.re + " " + c.im);
+        EXPECT_EQ(c.certified, "true");
+        ASSERT_NE(c.bound.find('e'), std::string::npos);
+        // The bound reaches the last digit printed.
+        EXPECT_LE(log10_of(c.bound), log10_unit(c.size, ld));
+        const arb_verdict v = arb_prove_nucleus(c.period, c.re, c.im, c.bound, checker_bits(c.bound));
+        EXPECT_TRUE(v.proved) << v.why;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The checker proves the printed centers
+
+TEST(CertifiedCenters, ShallowSearchBothEditions)
+{
+    expect_checker_proves({"-0.31858988", "0.62252567"});
+    expect_checker_proves({"--ld", "-0.31858988", "0.62252567"}, true);
+    expect_checker_proves({"-p", "3275", "-0.3053724787377", "0.6211969839166"});
+}
+
+// Deep components of the table: at 1e-101 (496 bits), 1e-300 (1065 bits,
+// long double offsets), 1e-1203 (4066 bits) and a period of 81875 at 1e-37.
+TEST(CertifiedCenters, DeepRows)
+{
+    for (const char* name : {"julia6.in", "real250.far", "real1000.in", "chain25.in"}) {
+        const deep_row row = deep_row_named(name);
+        SCOPED_TRACE(row.name);
+        expect_checker_proves({"-p", row.period, row.re, row.im});
+    }
+}
+
+// A search at depth: every component on the way, shallow ones at 496 bits.
+TEST(CertifiedCenters, DeepSearch)
+{
+    const deep_row row = deep_row_named("julia6.in");
+    expect_checker_proves({row.re, row.im});
+}
+
+// The search by radius proves its nucleus on its own solve.
+TEST(CertifiedCenters, SearchByRadius)
+{
+    expect_checker_proves({"--radius=0.01", "-0.13", "0.74"});
+    const deep_row row = deep_row_named("julia6.in");
+    expect_checker_proves({"--radius=1e-100", row.re, row.im});
+}
+
+// The proof's reading of the orbit: the nearest long double, bit for bit
+// MPFR's, ties to even included, at the kit's widths and beyond.
+TEST(CertifiedCenters, NearestLongDoubleIsMpfrs)
+{
+    gmp_randstate_t random;
+    gmp_randinit_default(random);
+    gmp_randseed_ui(random, 22);
+    for (mpfr_prec_t bits : {65, 128, 176, 240, 1008, 3000}) {
+        mpfr_t x;
+        mpfr_init2(x, bits);
+        for (int i = 0; i < 2000; ++i) {
+            mpfr_urandomb(x, random);
+            mpfr_mul_2si(x, x, (i % 200) - 100, MPFR_RNDN);
+            if (i % 3 == 0) mpfr_neg(x, x, MPFR_RNDN);
+            if (i % 7 == 0) {
+                // a tie: 64 bits, then a one, then zeros
+                mpfr_set_ui_2exp(x, (std::uint64_t{1} << 63) + static_cast<unsigned>(i % 2), 0, MPFR_RNDN);
+                mpfr_mul_2si(x, x, 1, MPFR_RNDN);
+                mpfr_add_ui(x, x, 1, MPFR_RNDN);
+                mpfr_div_2si(x, x, 100, MPFR_RNDN);
+            }
+            if (i % 11 == 0) mpfr_set_si(x, -(i % 5), MPFR_RNDN);
+            const long double want = mpfr_get_ld(x, MPFR_RNDN);
+            const long double got = nearest_long_double(x);
+            ASSERT_EQ(std::memcmp(&want, &got, 10), 0) << bits << " bits, case " << i;
+        }
+        mpfr_clear(x);
+    }
+    gmp_randclear(random);
+}
+
+// ---------------------------------------------------------------------------
+// Faults: each comes out not proved, by the program's prover and by the
+// checker.
+
+// The period-3 center to 42 digits: the root in the upper half plane of
+// z_3 / c = c^3 + 2c^2 + c + 1, by Newton's method in Python's decimal at
+// 80 digits.
+const std::string p3_re = "-0.122561166876653619975245551820735654052696";
+const std::string p3_im = "0.744861766619744236593170428604392367240163";
+
+// The program's proof of a center given as text, on its orbit at `bits`.
+nucleus_certificate program_proof(long p, const std::string& re, const std::string& im, long bits,
+                                  const umag& radius)
+{
+    bigreal_precision at(bits);
+    bigcomplex c;
+    mpfr_set_str(c.re().raw(), re.c_str(), 10, MPFR_RNDN);
+    mpfr_set_str(c.im().raw(), im.c_str(), 10, MPFR_RNDN);
+    const auto Z = with_precision(bits, [&](auto edition) {
+        using E = decltype(edition);
+        return make_reference<long double, E>(full_value<E>(c), static_cast<std::int32_t>(p), [](std::int32_t) {});
+    });
+    return prove_nucleus<long double>(static_cast<std::int32_t>(p), Z, c, bits, radius);
+}
+
+TEST(CertifiedFaults, ChangedDigitAndTruncatedCenter)
+{
+    const auto found = components_of({"-p", "304", "-0.31858988", "0.62252567"});
+    ASSERT_EQ(found.size(), 1u);
+    const printed_center c = found[0];
+    ASSERT_EQ(c.certified, "true");
+    // The proof of the center as printed, then of altered texts.
+    const nucleus_certificate proof = program_proof(304, c.re, c.im, 176, certificate_radius(37));
+    ASSERT_TRUE(proof.proved) << proof.reason;
+    EXPECT_TRUE(certify_printed(proof, c.re, c.im, 37).certified);
+
+    // The last digit moved by five units (one unit may still lie within the
+    // bound of the root, and then the disc around it is rightly proved),
+    // and ten digits cut off.
+    std::string changed = c.im;
+    changed.back() = static_cast<char>('0' + (changed.back() - '0' + 5) % 10);
+    const std::string truncated = c.re.substr(0, c.re.size() - 10);
+    for (const auto& [re, im] : {std::pair{c.re, changed}, std::pair{truncated, c.im}}) {
+        SCOPED_TRACE(re + " " + im);
+        EXPECT_FALSE(certify_printed(proof, re, im, 37).certified);
+        EXPECT_FALSE(arb_prove_nucleus(304, re, im, c.bound, 300).proved);
+        // Its own proof from its own orbit cannot reach the digits either.
+        const auto own = program_proof(304, re, im, 176, certificate_radius(37));
+        EXPECT_FALSE(own.proved && certify_printed(own, re, im, 37).certified);
+    }
+}
+
+// z_6 = 0 at the period-3 nucleus as well: period 6 there is no nucleus of
+// least period 6.  The program reports the period it finds at the center.
+TEST(CertifiedFaults, MultipleOfThePeriod)
+{
+    const auto six = program_proof(6, p3_re, p3_im, 176, certificate_radius(37));
+    EXPECT_FALSE(six.proved);
+    EXPECT_NE(six.reason.find("z_3 may vanish"), std::string::npos) << six.reason;
+    EXPECT_FALSE(arb_prove_nucleus(6, p3_re, p3_im, "1e-37", 300).proved);
+    EXPECT_TRUE(arb_prove_nucleus(3, p3_re, p3_im, "1e-37", 300).proved);
+    EXPECT_TRUE(program_proof(3, p3_re, p3_im, 176, certificate_radius(37)).proved);
+
+    const auto found = components_of({"-p", "6", "-0.1225611668766536", "0.7448617666197442"});
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].period, 3);
+}
+
+// A disc of radius 1 around the period-3 center also holds 0, the nucleus
+// of period 1 (and a root of z_3): no contraction.
+TEST(CertifiedFaults, TwoRootsInTheDisc)
+{
+    umag one = umag::of(1.0);
+    const auto wide = program_proof(3, p3_re, p3_im, 176, one);
+    EXPECT_FALSE(wide.proved);
+    EXPECT_FALSE(arb_prove_nucleus(3, p3_re, p3_im, "1", 300).proved);
+    // Just below the distance to the next root of z_3 the contraction
+    // fails as well; a disc a hundredth of it holds.
+    EXPECT_FALSE(arb_prove_nucleus(3, p3_re, p3_im, "0.7", 300).proved);
+    EXPECT_TRUE(arb_prove_nucleus(3, p3_re, p3_im, "0.001", 300).proved);
+}
+
+// Extended reals leave the period-2 nucleus, -1 exactly, a unit of the
+// 18th digit off from this start point: the row says so, not certified,
+// and the checker cannot prove the digits printed either.
+TEST(CertifiedFaults, ExtendedRealsOffInTheLastDigit)
+{
+    const auto found = components_of({"--ld", "-p", "2", "-0.6519413278229735", "0.8133965727007108"});
+    ASSERT_EQ(found.size(), 1u);
+    const printed_center& c = found[0];
+    EXPECT_EQ(c.period, 2);
+    EXPECT_NE(c.re, "-1.000000000000000000");  // the nucleus, to 18 digits
+    EXPECT_EQ(c.certified, "false");
+    EXPECT_FALSE(arb_prove_nucleus(2, c.re, c.im, "0.9e-18", 200).proved);
+    EXPECT_TRUE(arb_prove_nucleus(2, "-1.000000000000000000", "0", "1e-30", 200).proved);
+    const auto r = run_find({"--ld", "-p", "2", "-0.6519413278229735", "0.8133965727007108"});
+    EXPECT_NE(r.out.find("\nnote: period 2: not certified: "), std::string::npos) << r.out;
+}
+
+// The period-65536 component next to the Feigenbaum point: at the 240 bits
+// its size asks for, the rounding of 65536 steps leaves the last digits of
+// its center wrong, and the row says it is not certified; at 496 bits the
+// center is proved, and the checker proves it again, four units of the
+// 37th digit from the 240-bit one.
+TEST(CertifiedFaults, FeigenbaumCenterAt240Bits)
+{
+    const std::string f = "-1.401155189092050600527439287058342917839041632957862468553";
+    const auto low = components_of({"-p", "65536", f, "0"});
+    const auto high = components_of({"--precision=496", "-p", "65536", f, "0"});
+    ASSERT_EQ(low.size(), 1u);
+    ASSERT_EQ(high.size(), 1u);
+    EXPECT_EQ(low[0].bits, "240");
+    EXPECT_EQ(low[0].certified, "false");
+    EXPECT_EQ(high[0].certified, "true");
+    ASSERT_TRUE(arb_prove_nucleus(65536, high[0].re, high[0].im, high[0].bound, 300).proved);
+    EXPECT_FALSE(arb_prove_nucleus(65536, low[0].re, low[0].im, "1e-37", 300).proved);
+    // The two centers as decimals: more than a unit of the 37th digit apart.
+    mpfr_t a, b;
+    mpfr_inits2(300, a, b, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_str(a, low[0].re.c_str(), 10, MPFR_RNDN);
+    mpfr_set_str(b, high[0].re.c_str(), 10, MPFR_RNDN);
+    mpfr_sub(a, a, b, MPFR_RNDN);
+    EXPECT_GT(std::fabs(mpfr_get_d(a, MPFR_RNDN)), 1e-37);
+    mpfr_clears(a, b, static_cast<mpfr_ptr>(nullptr));
+}
+
+// A center printed to 37 digits, proved on an orbit of 64 bits: the
+// rounding of 1900 steps at 64 bits is far above the last digit.
+TEST(CertifiedFaults, TooFewBits)
+{
+    const auto found = components_of({"-p", "1900", "-0.31856978", "0.62255716"});
+    ASSERT_EQ(found.size(), 1u);
+    const printed_center c = found[0];
+    const auto low = program_proof(1900, c.re, c.im, 64, certificate_radius(37));
+    EXPECT_FALSE(low.proved && certify_printed(low, c.re, c.im, 37).certified) << low.reason;
+    const auto enough = program_proof(1900, c.re, c.im, 176, certificate_radius(37));
+    EXPECT_TRUE(enough.proved && certify_printed(enough, c.re, c.im, 37).certified) << enough.reason;
+    // The checker at too few bits cannot prove it either.
+    EXPECT_FALSE(arb_prove_nucleus(1900, c.re, c.im, c.bound, 64).proved);
+
+    // Forced to fewer bits, the program prints fewer digits and proves
+    // those; the checker agrees.
+    const auto forced = components_of({"--precision=80", "-p", "1900", "-0.31856978", "0.62255716"});
+    ASSERT_EQ(forced.size(), 1u);
+    EXPECT_EQ(forced[0].certified, "true");
+    EXPECT_LE(log10_of(forced[0].bound), -resolved_digits_of(80));
+    EXPECT_TRUE(arb_prove_nucleus(1900, forced[0].re, forced[0].im, forced[0].bound, 300).proved);
+}
+
+}  // namespace
