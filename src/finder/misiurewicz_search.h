@@ -5,6 +5,8 @@
 // The orbit of the start point.  It is made once in full precision and
 // kept as long doubles (32 bytes a step: 32 MiB for 10^6 steps): the
 // near-returns and the scores below need only a few digits of each z_j.
+// A told run reads it from its solve's first pass, made at the same bits
+// from the same point (orbit_at where it cannot).
 //
 // Told (k, p).  Near a point of preperiod j and period d the factor
 // s = z_{j-1+d} + z_{j-1} is small at c (it vanishes at the point) while
