@@ -273,8 +273,10 @@ misiurewicz_orbit<E> misiurewicz_pass(const misiurewicz_plan& plan, const typena
 {
     using C = typename E::complex_type;
     misiurewicz_orbit<E> out;
-    out.z.assign(plan.steps.size(), C(0.0L));
-    out.dz.assign(plan.steps.size(), C(0.0L));
+    // Each value made once, as a copy of the step's (not a zero first and
+    // a copy over it: a told run's first pass keeps every step).
+    out.z.reserve(plan.steps.size());
+    out.dz.reserve(plan.steps.size());
     const C one(1.0L);
     // The guards of the solver (E::overflow_bound, on |z|^2 and |dz/dc|^2),
     // read from the parts' exponents: a norm each step would cost as much
@@ -283,7 +285,10 @@ misiurewicz_orbit<E> misiurewicz_pass(const misiurewicz_plan& plan, const typena
     direct_orbit<E> orbit(c);
     C d(0.0L);
     std::size_t next = 0;
-    while (next < plan.steps.size() && plan.steps[next] <= 0) ++next;  // step 0: z = dz = 0
+    for (; next < plan.steps.size() && plan.steps[next] <= 0; ++next) {  // step 0: z = dz = 0
+        out.z.emplace_back(0.0L);
+        out.dz.emplace_back(0.0L);
+    }
     const std::int64_t last = plan.steps.back();
     const std::int64_t cycle_end = static_cast<std::int64_t>(plan.k) + plan.p;
     long double angle = 0;
@@ -309,8 +314,8 @@ misiurewicz_orbit<E> misiurewicz_pass(const misiurewicz_plan& plan, const typena
             return out;
         }
         if (next < plan.steps.size() && plan.steps[next] == j) {
-            out.z[next] = orbit.z();
-            out.dz[next] = d;
+            out.z.push_back(orbit.z());
+            out.dz.push_back(d);
             ++next;
         }
     }
