@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "decimal_scan.h"
+#include "find_run.h"
 
 #ifndef NUCLEUS_VERSION
 #define NUCLEUS_VERSION "unknown"
@@ -189,6 +190,7 @@ constexpr option_row option_rows[] = {
     {"max-period", 0, "N", "longest orbit searched for candidate periods\n(default {})",
      [] { return std::to_string(default_max_period); },
      [](const char* word, const char* name, find_command& out, std::string& error) {
+         out.max_period_given = true;
          return read_count(word, name, out.max_period, error);
      }},
     {"candidate-limit", 0, "N", "stop after N candidate periods that find no new\ncomponent (default {})",
@@ -512,6 +514,10 @@ bool read_find_command(int argc, char** argv, find_command& out, std::string& er
     for (const char* word : operands) {
         if (!is_decimal_word(word)) {
             error = std::string("invalid number '") + word + "'";
+            return false;
+        }
+        if (!decimal_in_range(word)) {
+            error = std::string("invalid number '") + word + "': out of range";
             return false;
         }
     }

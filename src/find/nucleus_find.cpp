@@ -90,6 +90,7 @@ find_settings settings_of(const find_command& command)
     find_settings settings;
     settings.ld = command.ld;
     settings.max_period = command.max_period;
+    settings.max_period_given = command.max_period_given;
     settings.max_candidates = command.max_candidates;
     settings.forced_bits = command.precision_bits;
     settings.radius_word = command.radius_word;
