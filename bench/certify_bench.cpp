@@ -104,12 +104,12 @@ void certify_any(benchmark::State& state, const certify_row* r)
 // from the period check (proof_orbit_keeper): its cost is what keeping the
 // orbit adds to the check, and the proof's pass along it.  Beside it, in
 // the same run, the proof as it was, on a z-only orbit of its own
-// (own_proof_per_solve).
+// (own_proof_per_solve); bounds_s is the proof's pass alone.
 void certify_kit(benchmark::State& state, const char* re, const char* im, std::int32_t p)
 {
     using K = mp_edition;
     const K::complex_type c(K::word_to_real(re), K::word_to_real(im));
-    double solve = 0, proof = 0, own = 0;
+    double solve = 0, proof = 0, own = 0, bounds = 0;
     bool proved = true, same = true;
     proof_orbit_keeper<K> kept;
     for (auto _ : state) {
@@ -126,6 +126,7 @@ void certify_kit(benchmark::State& state, const char* re, const char* im, std::i
         kept.start(p);
         const std::int32_t checked_again = check_period_at<K>(direct_parameter<K>{solved.center}, kept);
         const auto Z = kept.orbit(solved.center, p);
+        const auto t3b = bench_clock::now();
         const auto cert = deep_search_detail::prove_center<long double>(p, Z, big_value(solved.center),
                                                                         K::precision_bits, size);
         const auto t4 = bench_clock::now();
@@ -142,6 +143,7 @@ void certify_kit(benchmark::State& state, const char* re, const char* im, std::i
         solve += seconds_between(t0, t2);
         proof += seconds_between(t3, t4) - check_s;
         own += seconds_between(t4, t5);
+        bounds += seconds_between(t3b, t4);
         state.SetIterationTime(seconds_between(t0, t2) + seconds_between(t3, t4) - check_s);
     }
     if (!proved) state.SkipWithError("not proved");
@@ -151,6 +153,7 @@ void certify_kit(benchmark::State& state, const char* re, const char* im, std::i
     state.counters["proof_s"] = proof / n;
     state.counters["proof_per_solve"] = proof / solve;
     state.counters["own_proof_per_solve"] = own / solve;
+    state.counters["bounds_s"] = bounds / n;
 }
 BENCHMARK_CAPTURE(certify_kit, p304, "-0.31858988", "0.62252567", 304)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(certify_kit, p1900, "-0.31856978", "0.62255716", 1900)->UseManualTime()->Unit(benchmark::kMicrosecond);
