@@ -124,6 +124,63 @@ void deep(benchmark::State& state, const deep_row* r)
     state.counters["search_per_plain"] = whole / plain;
 }
 
+// A shallower level solved from a deeper level's start point inside: its
+// nucleus lies far from the start (10^15 to 10^150 of its sizes here).
+// Against plain Newton on MPFR from the same start at the solve's bits
+// (`plain_s`, `far_per_plain`) and at the start point's (`plain_start_s`,
+// `far_per_plain_start`), the bits a user reading the start point's
+// digits would run at.
+struct far_case {
+    std::string from;
+    std::int32_t period = 0;
+};
+
+void far(benchmark::State& state, const deep_row* r, std::int32_t period)
+{
+    const deep_row& row = *r;
+    find_location given;
+    given.real_word = row.re;
+    given.imag_word = row.im;
+    given.period = period;
+    find_settings settings;
+    const find_report first = run_find_location(given, settings, nullptr);
+    if (first.rows.size() != 1 || first.rows[0].period != std::to_string(period)) {
+        state.SkipWithError("the solve does not reach the period");
+        return;
+    }
+    const long bits = std::stol(first.rows[0].precision_bits);
+    const long start_bits = start_bits_of(row.re, row.im);
+    double solve = 0, plain = 0, plain_start = 0;
+    int plain_steps = 0, plain_start_steps = 0;
+    for (auto _ : state) {
+        auto t0 = bench_clock::now();
+        const find_report found = run_find_location(given, settings, nullptr);
+        auto t1 = bench_clock::now();
+        benchmark::DoNotOptimize(found.rows.size());
+        solve += seconds_between(t0, t1);
+        state.SetIterationTime(seconds_between(t0, t1));
+
+        mpfr_pair c(row.re.c_str(), row.im.c_str(), bits);
+        t0 = bench_clock::now();
+        plain_steps = reference_nucleus(c, period);
+        plain += seconds_between(t0, bench_clock::now());
+
+        mpfr_pair s(row.re.c_str(), row.im.c_str(), start_bits);
+        t0 = bench_clock::now();
+        plain_start_steps = reference_nucleus(s, period);
+        plain_start += seconds_between(t0, bench_clock::now());
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["bits"] = static_cast<double>(bits);
+    state.counters["start_bits"] = static_cast<double>(start_bits);
+    state.counters["plain_steps"] = plain_steps;
+    state.counters["plain_start_steps"] = plain_start_steps;
+    state.counters["plain_s"] = plain / n;
+    state.counters["plain_start_s"] = plain_start / n;
+    state.counters["far_per_plain"] = solve / plain;
+    state.counters["far_per_plain_start"] = solve / plain_start;
+}
+
 const std::vector<deep_row>& rows()
 {
     static const std::vector<deep_row> r =
@@ -131,7 +188,28 @@ const std::vector<deep_row>& rows()
     return r;
 }
 
+const std::vector<deep_row>& far_rows()
+{
+    static const std::vector<deep_row> r = table_rows({"julia8.in", "julia10.in", "real1000.in"});
+    return r;
+}
+
 const bool registered = [] {
+    // (julia8.in: 4126 and 10802 at 10^15 and 10^26 sizes; julia10.in:
+    // 28280 and 102318 at 10^22 and 10^76; real1000.in, the real islands
+    // nearest -2: 100 and 250 at 10^59 and 10^150.)
+    static const far_case far_cases[] = {{"julia8.in", 4126},   {"julia8.in", 10802},  {"julia10.in", 28280},
+                                         {"julia10.in", 102318}, {"real1000.in", 100}, {"real1000.in", 250}};
+    for (const far_case& f : far_cases) {
+        for (const deep_row& row : far_rows()) {
+            if (row.name != f.from) continue;
+            benchmark::RegisterBenchmark(("deep_far/" + row.name + "/" + std::to_string(f.period)).c_str(), far,
+                                         &row, f.period)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(3);
+        }
+    }
     for (const deep_row& row : rows()) {
         benchmark::RegisterBenchmark(("deep/" + row.name).c_str(), deep, &row)
             ->Unit(benchmark::kMillisecond)

@@ -184,6 +184,10 @@ bool read_batch_line(const std::string& text, std::int32_t default_period, bool 
             error = "invalid number '" + words[i] + "'";
             return false;
         }
+        if (!decimal_in_range(words[i])) {
+            error = "invalid number '" + words[i] + "': out of range";
+            return false;
+        }
     }
     out = find_location();
     out.real_word = words[0];

@@ -35,10 +35,15 @@ find_report run_disc_in(const find_location& where, const find_settings& setting
 {
     const bool forced = settings.forced_bits > 0;
     const long walk_bits = forced ? bits : static_cast<long>(full_precision_bits(bits));
+    // Each part of the disc walks a ball of its own, so the walks' steps
+    // are the search's own default unless --max-period says otherwise (the
+    // search's default of 10^7 steps a walk would make a disc that holds
+    // no low nucleus, 38 parts, take 38 s instead of 0.4).
+    const std::int32_t max_period = settings.max_period_given ? settings.max_period : disc_search_options{}.max_period;
     find_report report;
     report.start_bits = walk_bits;
     report.end.bits = walk_bits;
-    report.end.max_period = settings.max_period;
+    report.end.max_period = max_period;
     report.end.max_discs = settings.max_discs;
     bigreal_precision at(walk_bits);
     bigcomplex c;
@@ -51,12 +56,12 @@ find_report run_disc_in(const find_location& where, const find_settings& setting
     radius_bounds(settings.radius_word, r_up, r_down, report.end.radius);
 
     disc_search_options options;
-    options.max_period = settings.max_period;
+    options.max_period = max_period;
     options.max_discs = settings.max_discs;
     options.bits = walk_bits;
     options.forced = forced;
     search_progress state;
-    state.last_step = settings.max_period;
+    state.last_step = max_period;
     const auto progress = [&](std::int32_t step, int discs, std::int32_t solving, const solve_phase& phase) {
         if (!listener) return;
         if (step > 0) state.step = step;
@@ -100,7 +105,7 @@ find_report run_disc_in(const find_location& where, const find_settings& setting
         break;
     case disc_end::step_limit:
         report.end.end = search_end::step_limit;
-        report.end.none_reason = "no nucleus of period up to " + std::to_string(settings.max_period) +
+        report.end.none_reason = "no nucleus of period up to " + std::to_string(max_period) +
                              " lies" + within;
         break;
     case disc_end::work_limit:

@@ -117,14 +117,15 @@ misiurewicz_report run_misiurewicz(const find_location& where, const misiurewicz
         if (settings.preperiod > 0) {
             const std::int64_t n = static_cast<std::int64_t>(settings.preperiod) + settings.period;
             relay.state.last_step = static_cast<std::int32_t>(n);
-            const low_orbit orbit = orbit_at(c, walk_bits, n, relay);
-            tell_orbit(orbit, listener);
-            report.escape_step = static_cast<std::int32_t>(orbit.escape_step);
             relay.state.candidates = 1;
             relay.state.solving = settings.period;
             relay.state.phase.round = settings.preperiod;
+            // The start's orbit comes from the solve's first pass.
+            low_orbit orbit;
             const misiurewicz_answer a =
-                solve_misiurewicz(settings.preperiod, settings.period, c, orbit, options, relay);
+                solve_misiurewicz(settings.preperiod, settings.period, c, walk_bits, options, relay, orbit);
+            tell_orbit(orbit, listener);
+            report.escape_step = static_cast<std::int32_t>(orbit.escape_step);
             if (a.found) {
                 take(a);
                 report.how = misiurewicz_report::end::solved;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "decimal_scan.h"
+#include "find_run.h"
 
 #ifndef NUCLEUS_VERSION
 #define NUCLEUS_VERSION "unknown"
@@ -135,7 +136,7 @@ bool read_count(const char* word, const char* option_name, N& out, std::string& 
 
 // -m and --preperiod: a pair needs both of its numbers, and the run is
 // one of Misiurewicz points in the multi-precision arithmetic, without
-// pictures.
+// a disc.
 bool misiurewicz_command_ok(const find_command& out, std::string& error)
 {
     if (out.period > 0 && out.preperiod == 0) {
@@ -154,7 +155,6 @@ bool misiurewicz_command_ok(const find_command& out, std::string& error)
     }
     const char* other = out.ld                    ? "--ld"
                         : !out.radius_word.empty() ? "--radius"
-                        : !out.view_path.empty()   ? "--view"
                                                    : nullptr;
     if (other) {
         error = std::string(other) + " cannot be used with --misiurewicz or --preperiod";
@@ -189,6 +189,7 @@ constexpr option_row option_rows[] = {
     {"max-period", 0, "N", "longest orbit searched for candidate periods\n(default {})",
      [] { return std::to_string(default_max_period); },
      [](const char* word, const char* name, find_command& out, std::string& error) {
+         out.max_period_given = true;
          return read_count(word, name, out.max_period, error);
      }},
     {"candidate-limit", 0, "N", "stop after N candidate periods that find no new\ncomponent (default {})",
@@ -512,6 +513,10 @@ bool read_find_command(int argc, char** argv, find_command& out, std::string& er
     for (const char* word : operands) {
         if (!is_decimal_word(word)) {
             error = std::string("invalid number '") + word + "'";
+            return false;
+        }
+        if (!decimal_in_range(word)) {
+            error = std::string("invalid number '") + word + "': out of range";
             return false;
         }
     }

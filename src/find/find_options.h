@@ -34,6 +34,7 @@ struct find_command {
     bool misiurewicz = false;        // -m, --misiurewicz: Misiurewicz points, not components
     std::int32_t preperiod = 0;      // --preperiod=K (with -p): solve that pair; implies -m
     std::int32_t max_period = default_max_period;
+    bool max_period_given = false;   // --max-period was typed
     int max_candidates = default_max_candidates;  // --candidate-limit=N
     long precision_bits = 0;         // --precision=BITS; 0: chosen from the start point
     std::string radius_word;         // --radius=R: the lowest period within R of c

@@ -60,7 +60,7 @@ const column columns[] = {
 
 std::string cell(const component_row& row, const column& col)
 {
-    if (!col.field) return row.contains_start ? "yes" : "no";
+    if (!col.field) return row.contains_unknown ? "cannot tell" : row.contains_start ? "yes" : "no";
     if (col.field == &component_row::multiplier && !row.multiplier_known) return "-";
     return row.*(col.field);
 }
@@ -286,7 +286,8 @@ std::string json_text(const std::vector<component_row>& rows)
         // An unbounded atom domain (period 1) has no radius: null, not a
         // string that a reader would turn into a number.
         append_json_value(out, "domain_radius", row.domain_radius, row.domain_bounded);
-        out += std::string(", \"contains_start\": ") + (row.contains_start ? "true" : "false") + ", ";
+        out += std::string(", \"contains_start\": ") +
+               (row.contains_unknown ? "null" : row.contains_start ? "true" : "false") + ", ";
         append_json_value(out, "multiplier", row.multiplier, row.multiplier_known);
         out += ", ";
         append_json_string(out, "distance", row.distance);
@@ -394,9 +395,15 @@ std::string end_text(const run_end& e, bool json)
     case search_end::orbit_precision:
         kind = "precision";
         what = "the working precision of " + std::to_string(e.bits) + " bits knows the orbit of 0 only up to step " +
-               step + " (more digits in c, or --precision, take the walk further)";
+               step + (e.exact_c ? " (c is exact: --precision takes the walk further)"
+                                 : " (more digits in c, or --precision, take the walk further)");
         break;
     }
+    std::string stalled;
+    for (const std::int32_t p : e.stalled) stalled += (stalled.empty() ? "" : ", ") + std::to_string(p);
+    if (!stalled.empty())
+        what += std::string(", and the working precision of ") + std::to_string(e.bits) + " bits could not solve " +
+                (e.stalled.size() == 1 ? "period " : "periods ") + stalled;
     std::string note;
     for (const auto& n : e.notes) {
         if (json) {
@@ -430,6 +437,7 @@ std::string end_text(const run_end& e, bool json)
             append_json_string(out, "radius", e.radius);
             out += ", \"discs\": " + std::to_string(e.discs);
         }
+        if (!stalled.empty()) out += ", \"precision_stalled\": [" + stalled + "]";
         out += ", \"last_step\": " + step + ", ";
         append_json_string(out, "c_re", e.c_re);
         out += ", ";

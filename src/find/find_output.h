@@ -45,6 +45,7 @@ struct component_row {
     std::string shape;           // "cardioid" or "disc"
     std::string domain_radius;
     bool contains_start = false;
+    bool contains_unknown = false;  // cannot tell (|mu| within its uncertainty of 1): "cannot tell", null
     bool multiplier_known = false;
     std::string multiplier;      // |mu|, when known
     std::string distance;
@@ -119,6 +120,7 @@ component_row row_of(const found_component<E>& f)
     row.domain_radius = f.domain_bounded ? magnitude_text(E::to_long_double(f.domain_radius))
                                          : magnitude_text(INFINITY);
     row.contains_start = f.contains_start;
+    row.contains_unknown = f.contains_unknown;
     row.multiplier_known = f.multiplier_known;
     if (f.multiplier_known) row.multiplier = magnitude_text(E::to_long_double(f.multiplier));
     row.distance = magnitude_text(E::to_long_double(f.distance));
@@ -157,6 +159,7 @@ component_row row_of(const deep_component<T>& d)
     row.domain_radius = f.domain_bounded ? magnitude_text(f.domain_radius) : magnitude_text(INFINITY);
     row.domain_bounded = f.domain_bounded;
     row.contains_start = f.contains_start;
+    row.contains_unknown = f.contains_unknown;
     row.multiplier_known = f.multiplier_known;
     if (f.multiplier_known) row.multiplier = magnitude_text(f.multiplier);
     row.distance = magnitude_text(f.distance);
@@ -192,6 +195,8 @@ struct run_end {
     long bits = 0;                   // the precision the orbit was walked at
     std::string c_re, c_im;          // c as read
     std::vector<std::string> notes;  // what else the run has to say
+    std::vector<std::int32_t> stalled;  // candidates stalled at a forced precision, with a note each
+    bool exact_c = false;            // c was read exactly: more digits would not change it
     std::string radius;              // --radius as read, for a search by radius
     int discs = 0;                   // by radius: the balls of discs walked
     int max_discs = 0;               //   their limit (--disc-limit)

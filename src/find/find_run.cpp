@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -80,7 +81,20 @@ find_report run_kit(const find_location& where, const find_settings& settings, s
     report.end.c_im = read_text(c.im().get_mpfr(), where.imag_word);
     report.c = big_value(c);
 
-    kit_evaluator<mp_edition, T> evaluator(c, deep_search_options{});
+    // Whether the kit holds c exactly as typed: the words read at its bits
+    // without rounding.
+    deep_search_options options;
+    {
+        mpfr_t x;
+        mpfr_init2(x, mp_edition::precision_bits);
+        options.exact_start = mpfr_strtofr(x, where.real_word.c_str(), nullptr, 10, MPFR_RNDN) == 0 &&
+                              mpfr_cmp(x, c.re().get_mpfr()) == 0 &&
+                              mpfr_strtofr(x, where.imag_word.c_str(), nullptr, 10, MPFR_RNDN) == 0 &&
+                              mpfr_cmp(x, c.im().get_mpfr()) == 0;
+        mpfr_clear(x);
+    }
+    report.end.exact_c = options.exact_start;
+    kit_evaluator<mp_edition, T> evaluator(c, options);
     auto tell = [&](const deep_component<T>& d) {
         if (found) found(row_of(d));
     };
@@ -94,6 +108,25 @@ find_report run_kit(const find_location& where, const find_settings& settings, s
         report.end.none_reason = none_found_reason(report.candidates, report.end.end, report.end.last_step,
                                                mp_edition::newton_steps);
     return report;
+}
+
+// Whether the decimal word is the long double x exactly.
+bool held_exactly(const std::string& word, long double x)
+{
+    mpfr_t v;
+    mpfr_init2(v, 64);
+    const int rounded = mpfr_strtofr(v, word.c_str(), nullptr, 10, MPFR_RNDN);
+    const bool same = rounded == 0 && std::isfinite(x) && mpfr_cmp_ld(v, x) == 0;
+    mpfr_clear(v);
+    return same;
+}
+
+// A long double to 21 significant digits, which tell every one apart.
+std::string ld_text(long double x)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.21Lg", x);
+    return without_negative_zero(text);
 }
 
 // A value of the long-double edition in full precision, exactly.
@@ -133,8 +166,19 @@ find_report run_ld(const find_location& where, const find_settings& settings, se
     report.start_bits = E::precision_bits;
     report.end.bits = E::precision_bits;
     const ldcomplex c(E::word_to_real(where.real_word.c_str()), E::word_to_real(where.imag_word.c_str()));
-    report.end.c_re = read_text(real(c), where.real_word);
-    report.end.c_im = read_text(imag(c), where.imag_word);
+    // A word the 80-bit format holds exactly is echoed as read; one it
+    // rounds, as typed, with a note of the number held: every answer below
+    // is of that number, not of the one typed.
+    const bool exact_re = held_exactly(where.real_word, real(c));
+    const bool exact_im = held_exactly(where.imag_word, imag(c));
+    report.end.c_re = exact_re ? read_text(real(c), where.real_word) : where.real_word;
+    report.end.c_im = exact_im ? read_text(imag(c), where.imag_word) : where.imag_word;
+    if (!exact_re || !exact_im) {
+        const std::string im = ld_text(imag(c));
+        const bool minus = im[0] == '-';
+        report.end.notes.push_back("c was rounded to 64-bit extended reals: " + ld_text(real(c)) +
+                                   (minus ? " - " : " + ") + (minus ? im.substr(1) : im) + "i");
+    }
     report.c = big_of(c);
     const long double scale = std::max(1.0L, abs(c));
     const auto beyond = [&](const found_component<E>& f) { return abs(f.size) < ld_resolution * scale; };
@@ -181,6 +225,16 @@ find_report run_ld(const find_location& where, const find_settings& settings, se
 
 }  // namespace
 
+bool decimal_in_range(const std::string& word)
+{
+    mpfr_t x;
+    mpfr_init2(x, 64);
+    mpfr_strtofr(x, word.c_str(), nullptr, 10, MPFR_RNDN);
+    const bool in = mpfr_zero_p(x) || (mpfr_regular_p(x) && mpfr_get_exp(x) <= mfloat_detail::exp_max);
+    mpfr_clear(x);
+    return in;
+}
+
 long start_bits_of(const std::string& real_word, const std::string& imag_word)
 {
     const int digits = std::max(significant_digits(real_word), significant_digits(imag_word));
@@ -223,6 +277,20 @@ find_report run_find_location(const find_location& where, const find_settings& s
                               search_listener* listener, const std::function<void(const component_row&)>& found)
 {
     find_report report = run_at_precision(where, settings, listener, found);
+    if (settings.forced_bits > 0 && report.end.end != search_end::single_period) {
+        // A forced precision that cannot solve a candidate: said, since the
+        // search would otherwise go on past it as if there were nothing there.
+        for (const auto& r : report.candidates) {
+            if (r.outcome != candidate_outcome::precision_limit) continue;
+            bool listed = false;
+            for (const auto& row : report.rows) listed = listed || row.period == std::to_string(r.period);
+            if (listed) continue;
+            report.end.stalled.push_back(r.period);
+            report.end.notes.push_back("period " + std::to_string(r.period) +
+                                       ": Newton's method stalled at the limit of the working precision of " +
+                                       std::to_string(settings.forced_bits) + " bits (--precision); more may solve it");
+        }
+    }
     report.end.found = !report.rows.empty();
     return report;
 }

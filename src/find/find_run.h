@@ -25,6 +25,7 @@ struct find_location {
 struct find_settings {
     bool ld = false;              // the long-double edition
     std::int32_t max_period = default_max_period;
+    bool max_period_given = false;  // else --radius walks each ball its own default number of steps
     int max_candidates = default_max_candidates;
     long forced_bits = 0;         // --precision: positive forces the working precision
     std::string radius_word;      // --radius: the lowest period of a nucleus within it, when given
@@ -61,6 +62,13 @@ struct find_report {
 // word with more significant digits, and 8 more, but never fewer than the
 // 176 of the kit.
 long start_bits_of(const std::string& real_word, const std::string& imag_word);
+
+// Whether a decimal word's value lies within the range of the kit's
+// numbers (below 2^32767, about 7.1e+9863, in magnitude): a word beyond it
+// is a usage error, not a value held as the largest one there.  A word
+// below the range's small end is read as 0 (or the smallest value), which
+// is off by less than 1e-9864.
+bool decimal_in_range(const std::string& word);
 
 // A part of the start point as read, with as many significant digits as
 // its word has (for the end line).

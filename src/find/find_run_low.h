@@ -156,8 +156,10 @@ find_report run_deep(const find_location& where, const find_settings& settings, 
     report.end.bits = walk_bits;
     bigreal_precision at(walk_bits);
     bigcomplex c;
-    mpfr_set_str(c.re().raw(), where.real_word.c_str(), 10, MPFR_RNDN);
-    mpfr_set_str(c.im().raw(), where.imag_word.c_str(), 10, MPFR_RNDN);
+    const int rounded_re = mpfr_strtofr(c.re().raw(), where.real_word.c_str(), nullptr, 10, MPFR_RNDN);
+    const int rounded_im = mpfr_strtofr(c.im().raw(), where.imag_word.c_str(), nullptr, 10, MPFR_RNDN);
+    const bool exact = rounded_re == 0 && rounded_im == 0;
+    report.end.exact_c = exact;
     report.end.c_re = read_text(c.re().get_mpfr(), where.real_word);
     report.end.c_im = read_text(c.im().get_mpfr(), where.imag_word);
     report.c = c;
@@ -165,6 +167,7 @@ find_report run_deep(const find_location& where, const find_settings& settings, 
     deep_search_options options;
     options.start_bits = walk_bits;
     options.forced_bits = settings.forced_bits;
+    options.exact_start = exact;
     deep_evaluator<T> evaluator(c, options);
     auto tell = [&](const deep_component<T>& d) {
         if (found) found(row_of(d));

@@ -136,6 +136,29 @@ std::string center_text(mpfr_srcptr c0, const T& offset, int digits)
     return without_negative_zero(out);
 }
 
+// The view's center minus the reference, and its half-width.
+template <class T>
+lowcomplex<T> view_center_of(const find_view_frame& frame)
+{
+    if (!frame.points.empty()) return low_difference<T>(frame.view_center, frame.reference);
+    const found_place& f = frame.place;
+    const lowcomplex<T> s(low_of<T>(f.size_re), low_of<T>(f.size_im));
+    return f.cardioid ? s * lowcomplex<T>(T(-0.75), T(0)) : lowcomplex<T>{};
+}
+
+template <class T>
+T half_width_of(const find_view_frame& frame)
+{
+    if (!frame.points.empty()) return low_of<T>(floatexp(std::exp2(frame.log2_half_width)));
+    return low_of<T>(size_magnitude(frame.place)) * T(2);
+}
+
+double log2_width_of(const find_view_frame& frame)
+{
+    if (!frame.points.empty()) return frame.log2_half_width + 1;
+    return log2_magnitude(size_magnitude(frame.place)) + 2;
+}
+
 template <class T>
 view_scene<T> scene_of(const find_report& report, const find_view_frame& frame, const find_view_settings& settings)
 {
@@ -148,9 +171,10 @@ view_scene<T> scene_of(const find_report& report, const find_view_frame& frame, 
         // Z_0 = 0 ... Z_{q-1}: one period.
         scene.reference = make_reference<T, big_edition>(c, f.period - 1, [](std::int32_t) {});
     }
-    const lowcomplex<T> s(low_of<T>(f.size_re), low_of<T>(f.size_im));
-    scene.center = f.cardioid ? s * lowcomplex<T>(T(-0.75), T(0)) : lowcomplex<T>{};
-    scene.half_width = low_of<T>(size_magnitude(f)) * T(2);
+    scene.center = view_center_of<T>(frame);
+    scene.half_width = half_width_of<T>(frame);
+    for (const find_view_frame::marked_point& m : frame.points)
+        scene.points.push_back({low_difference<T>(m.at, c0), m.label});
     scene.width = settings.width;
     scene.height = settings.height;
     scene.supersample = settings.supersample;
@@ -178,10 +202,9 @@ template <class T>
 void describe(find_view_frame& frame, const find_view_settings& settings)
 {
     const found_place& f = frame.place;
-    const lowcomplex<T> s(low_of<T>(f.size_re), low_of<T>(f.size_im));
-    const lowcomplex<T> center = f.cardioid ? s * lowcomplex<T>(T(-0.75), T(0)) : lowcomplex<T>{};
-    const T half_width = low_of<T>(size_magnitude(f)) * T(2);
-    const double log2_pixel = log2_magnitude(size_magnitude(f)) + 2 - std::log2(static_cast<double>(settings.width));
+    const lowcomplex<T> center = view_center_of<T>(frame);
+    const T half_width = half_width_of<T>(frame);
+    const double log2_pixel = log2_width_of(frame) - std::log2(static_cast<double>(settings.width));
     const int digits = std::max(1, static_cast<int>(std::ceil(-log10_of_2 * log2_pixel)) + 10);
     frame.center_re = center_text(frame.reference.re().get_mpfr(), center.re, digits);
     frame.center_im = center_text(frame.reference.im().get_mpfr(), center.im, digits);
@@ -189,9 +212,17 @@ void describe(find_view_frame& frame, const find_view_settings& settings)
     frame.width = exponent_text(width.x, 19);
     const low_value<floatexp> size(size_magnitude(f));
     const std::string short_width = exponent_text(width.x, 2);
+    if (!frame.points.empty()) {
+        // The pair and the domain size of the point the view is framed on
+        // (the first of the points), before the width and the depth.
+        frame.caption += " width " + short_width + " depth " + std::to_string(frame.max_iterations);
+        return;
+    }
     frame.caption = "period " + std::to_string(f.period) + " size " + exponent_text(size.x, 2) + " width " +
                     short_width + " depth " + std::to_string(frame.max_iterations);
 }
+
+void describe_in_type(find_view_frame& frame, const find_view_settings& settings);
 
 }  // namespace
 
@@ -208,10 +239,17 @@ find_view_frame frame_find_view(const find_report& report, const find_view_setti
     const std::int64_t q = frame.place.period;
     frame.max_iterations = std::max(settings.min_iterations, std::min(most / q, settings.periods) * q);
     frame.log10_width = log10_of_2 * (log2_magnitude(size_magnitude(frame.place)) + 2);
-    // The pixel size decides the type: double's perturbations sink into its
-    // subnormals below about 2^-960, long double's below 2^-16270.
-    const double log2_pixel =
-        log2_magnitude(size_magnitude(frame.place)) + 2 - std::log2(static_cast<double>(settings.width));
+    describe_in_type(frame, settings);
+    return frame;
+}
+
+namespace {
+
+// The pixel size decides the type: double's perturbations sink into its
+// subnormals below about 2^-960, long double's below 2^-16270.
+void describe_in_type(find_view_frame& frame, const find_view_settings& settings)
+{
+    const double log2_pixel = log2_width_of(frame) - std::log2(static_cast<double>(settings.width));
     if (log2_pixel > -960) {
         frame.low_type = "double";
         describe<double>(frame, settings);
@@ -222,6 +260,67 @@ find_view_frame frame_find_view(const find_report& report, const find_view_setti
         frame.low_type = "floatexp";
         describe<floatexp>(frame, settings);
     }
+}
+
+// A number as MPFR reads it, at 64 bits.
+double read_double(const std::string& text)
+{
+    mpfr_t x;
+    mpfr_init2(x, 64);
+    mpfr_set_str(x, text.c_str(), 10, MPFR_RNDN);
+    const double v = mpfr_get_d(x, MPFR_RNDN);
+    mpfr_clear(x);
+    return v;
+}
+
+}  // namespace
+
+find_view_frame frame_misiurewicz_view(const bigcomplex& c, const std::vector<misiurewicz_row>& rows,
+                                       const find_view_settings& settings, std::string& error)
+{
+    error.clear();
+    find_report none;
+    none.c = c;
+    if (rows.empty()) return frame_find_view(none, settings);
+    find_view_frame frame;
+    frame.place = whole_set();
+    frame.reference = reference_center(frame.place, frame.bits);
+    frame.pixels_wide = settings.width;
+    frame.pixels_high = settings.height;
+    // Framed on the point nearest to c.
+    std::size_t nearest = 0;
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        if (read_double(rows[i].distance) < read_double(rows[nearest].distance)) nearest = i;
+    const misiurewicz_row& m = rows[nearest];
+    const double scale = std::max(read_double(m.domain_size), read_double(m.distance));
+    frame.log2_half_width = std::log2(scale) + 1;
+    frame.log10_width = log10_of_2 * (frame.log2_half_width + 1);
+    if (!(frame.log10_width >= -9)) {
+        char width[32];
+        std::snprintf(width, sizeof width, "%.2e", 4 * scale);
+        error = std::string("--view: the view of a Misiurewicz point is drawn only to a width of 1e-9; this one "
+                            "would be ") + width + " wide";
+        return frame;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const misiurewicz_row& r = rows[i];
+        const long bits = std::stol(r.precision_bits);
+        bigreal_precision at(bits);
+        bigcomplex point;
+        mpfr_set_str(point.re().raw(), r.point_re.c_str(), 10, MPFR_RNDN);
+        mpfr_set_str(point.im().raw(), r.point_im.c_str(), 10, MPFR_RNDN);
+        frame.points.push_back({point, r.preperiod + "," + r.period});
+        if (i == nearest) frame.view_center = point;
+    }
+    // The one framed on first: its pair is the caption's.
+    std::swap(frame.points[0], frame.points[nearest]);
+    const std::int64_t most = std::numeric_limits<std::int64_t>::max() / 2;
+    const std::int64_t q = std::stoll(m.preperiod) + std::stoll(m.period);
+    frame.max_iterations = std::max(settings.min_iterations, std::min(most / q, settings.periods) * q);
+    char size[32];
+    std::snprintf(size, sizeof size, "%.2e", read_double(m.domain_size));
+    frame.caption = "preperiod " + m.preperiod + " period " + m.period + " domain " + size;
+    describe_in_type(frame, settings);
     return frame;
 }
 

@@ -22,6 +22,15 @@
 // The picture (view.h, paint.cpp): escape-time colours, the interior
 // black, every nucleus found in the view ringed and labelled with its
 // period, their atom domains as circles, and the start point as a cross.
+//
+// A Misiurewicz run's view (frame_misiurewicz_view) is centered on the
+// point found nearest to c, 4 max(domain_size, distance) wide: the point's
+// spiral fills a good part of it and c is always inside (at most half the
+// width from the center along either axis of a picture at least 3 high
+// to 4 wide).  Every point found is a diamond labelled "k,p".  The
+// reference is the period-1 nucleus 0, the direct iteration, so such a
+// view is drawn only while it is at least 1e-9 wide (a pixel of a 640 wide
+// view then still holds some thousand roundings of a double).
 #ifndef FIND_FIND_VIEW_H
 #define FIND_FIND_VIEW_H
 
@@ -31,6 +40,7 @@
 #include <vector>
 
 #include "file_output.h"
+#include "find_misiurewicz.h"
 #include "find_run.h"
 #include "view.h"  // the picture, view_stopped
 
@@ -73,10 +83,24 @@ struct find_view_frame {
     found_place place;
     bigcomplex reference;
     mpfr_prec_t bits = 0;
+    // A Misiurewicz run's: the points to mark, the view's center and
+    // log2 of its half-width.  No points: the framing is the component's.
+    struct marked_point {
+        bigcomplex at;
+        std::string label;   // "3,1"
+    };
+    std::vector<marked_point> points;
+    bigcomplex view_center;
+    double log2_half_width = 0;
 };
 
 // The framing of the picture of a run, made before it is drawn.
 find_view_frame frame_find_view(const find_report& report, const find_view_settings& settings);
+
+// The framing of a Misiurewicz run's picture, from its rows, at the start
+// point c; error says why there is none (a view narrower than 1e-9).
+find_view_frame frame_misiurewicz_view(const bigcomplex& c, const std::vector<misiurewicz_row>& rows,
+                                       const find_view_settings& settings, std::string& error);
 
 // The framing's keys and texts: view (the file's name as given),
 // view_center_re, view_center_im, view_width, view_size ("640x480"),

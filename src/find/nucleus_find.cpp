@@ -90,6 +90,7 @@ find_settings settings_of(const find_command& command)
     find_settings settings;
     settings.ld = command.ld;
     settings.max_period = command.max_period;
+    settings.max_period_given = command.max_period_given;
     settings.max_candidates = command.max_candidates;
     settings.forced_bits = command.precision_bits;
     settings.radius_word = command.radius_word;
@@ -112,6 +113,38 @@ void write_out(const std::string& text)
     flush_output();
 }
 
+// Draws the view of a run after its output: after a search that a signal
+// stopped it is drawn all the same, of what was found, and a further signal
+// stops the drawing; a stopped drawing leaves any old picture as it was.
+// The run's status when the drawing ended it, else -1.
+int draw_view(whole_file& view, const std::string& path, const find_report& report, find_view_settings& drawing,
+              const find_view_frame& frame, progress_line* progress, bool stopped)
+{
+    if (stopped) {
+        stop_signal = 0;
+        catch_stop_signals();
+    }
+    drawing.stop = [] { return stop_signal != 0; };
+    if (progress) {
+        progress->restart();
+        drawing.progress = [progress](int done, int rows) {
+            progress->update([&] {
+                return "nucleus-find: drawing the view, row " + std::to_string(done) + " of " + std::to_string(rows);
+            });
+        };
+    }
+    std::string error;
+    try {
+        error = write_find_view(view, path, report, drawing, frame);
+    } catch (const view_stopped&) {
+        if (progress) progress->erase();
+        return finish_output(128 + static_cast<int>(stop_signal));
+    }
+    if (progress) progress->erase();
+    if (!error.empty()) return finish_output(fail_io(error));
+    return -1;
+}
+
 // -m, --preperiod: the Misiurewicz points near c, as the components' run
 // writes its rows and end.
 int run_misiurewicz_command(const find_command& command)
@@ -124,6 +157,12 @@ int run_misiurewicz_command(const find_command& command)
         const std::string error = plot->open(command.plot_path);
         if (!error.empty()) return fail_io(error);
         trace = std::make_unique<orbit_trace>();
+    }
+    std::unique_ptr<whole_file> view;
+    if (!command.view_path.empty()) {
+        view = std::make_unique<whole_file>();
+        const std::string error = view->open(command.view_path);
+        if (!error.empty()) return fail_io(error);
     }
     std::unique_ptr<progress_line> progress;
     if (::isatty(STDERR_FILENO)) progress = std::make_unique<progress_line>(STDERR_FILENO);
@@ -171,13 +210,37 @@ int run_misiurewicz_command(const find_command& command)
         const std::string error = plot->commit(svg_text(picture));
         if (!error.empty()) return fail_io(error);
     }
+    // The view, framed on the points found, as for components: its framing
+    // before the end, the drawing after the output.
+    find_view_settings drawing;
+    find_view_frame frame;
+    find_report start;
+    std::string view_error;
+    if (view) {
+        drawing.width = command.view_width;
+        drawing.height = command.view_height;
+        drawing.caption = command.view_caption;
+        {
+            bigreal_precision at(start_bits_of(command.real_word, command.imag_word));
+            start.c = bigcomplex();
+            mpfr_set_str(start.c.re().raw(), command.real_word.c_str(), 10, MPFR_RNDN);
+            mpfr_set_str(start.c.im().raw(), command.imag_word.c_str(), 10, MPFR_RNDN);
+        }
+        frame = frame_misiurewicz_view(start.c, report.rows, drawing, view_error);
+    }
     std::string out;
     if (!command.json && !report.rows.empty()) out += misiurewicz_table_text(report.rows);
+    if (view && view_error.empty()) out += framing_text(command.view_path, frame, command.json);
     out += misiurewicz_end_text(report, command.json);
     const bool stopped = report.how == misiurewicz_report::end::interrupted;
     if (report.rows.empty() && !stopped)
         std::fprintf(stderr, "%s: no Misiurewicz point found: %s\n", program_name(), report.none_reason.c_str());
     write_out(out);
+    if (!view_error.empty()) return finish_output(fail_io(view_error));
+    if (view) {
+        const int status = draw_view(*view, command.view_path, start, drawing, frame, progress.get(), stopped);
+        if (status >= 0) return status;
+    }
     if (stopped) return finish_output(128 + static_cast<int>(stop_signal));
     return finish_output(report.rows.empty() ? exit_none_found : exit_success);
 }
@@ -261,28 +324,8 @@ int run(const find_command& command)
     const bool stopped = report.end.end == search_end::interrupted;
     const int search_signal = stopped ? static_cast<int>(stop_signal) : 0;
     if (view) {
-        if (stopped) {
-            stop_signal = 0;
-            catch_stop_signals();
-        }
-        drawing.stop = [] { return stop_signal != 0; };
-        if (progress) {
-            progress->restart();
-            drawing.progress = [&](int done, int rows) {
-                progress->update([&] {
-                    return "nucleus-find: drawing the view, row " + std::to_string(done) + " of " + std::to_string(rows);
-                });
-            };
-        }
-        std::string error;
-        try {
-            error = write_find_view(*view, command.view_path, report, drawing, frame);
-        } catch (const view_stopped&) {
-            if (progress) progress->erase();
-            return finish_output(128 + static_cast<int>(stop_signal));
-        }
-        if (progress) progress->erase();
-        if (!error.empty()) return finish_output(fail_io(error));
+        const int status = draw_view(*view, command.view_path, report, drawing, frame, progress.get(), stopped);
+        if (status >= 0) return status;
     }
     if (stopped) return finish_output(128 + search_signal);
     return finish_output(report.rows.empty() ? exit_none_found : exit_success);

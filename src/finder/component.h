@@ -136,6 +136,10 @@ struct interior_result {
     bool inside;
     // |mu|, the magnitude of the cycle's multiplier (when converged).
     typename E::real_type multiplier;
+    // |mu| lies within its own uncertainty of 1 (a cycle near the
+    // parabolic one at a component's boundary): whether c lies inside
+    // cannot be told, and `inside` is false.
+    bool undecided = false;
 };
 
 // The divisors of p from `from` on, in increasing order.
@@ -197,6 +201,7 @@ interior_result<E> interior_test_at(std::int32_t q, const Parameter& c, const Fo
         if (E::norm_greater(orbit.next(), escape)) return none;
     }
     complex_type z = orbit.z();
+    complex_type d_last = one;  // the multiplier at the point before the last update
     bool converged = false;
     for (std::int32_t n = 0; n < E::newton_steps && !converged; ++n) {
         auto w = c.orbit_from(z);
@@ -208,6 +213,7 @@ interior_result<E> interior_test_at(std::int32_t q, const Parameter& c, const Fo
         }
         const complex_type g = w.z() - z;
         z -= g / (d - one);
+        d_last = d;
         converged = found(g, z);
     }
     if (!converged) return none;
@@ -232,8 +238,16 @@ interior_result<E> interior_test_at(std::int32_t q, const Parameter& c, const Fo
     for (const complex_type& p : at_divisor) {
         if (!(abs(p - z) > back)) return none;
     }
+    // Near a parabolic cycle (|mu| near 1) Newton's method in z only
+    // halves its error at each update, so the last update is about the
+    // error left, and mu moved by about its own uncertainty over it: where
+    // |mu| lies that near 1, inside or outside cannot be told (at 1/4 in
+    // 64 bits |mu| comes out as 0.99997).
     const real_type m = abs(mu);
-    return {true, m < real_type(1.0L), m};
+    const real_type one_r(1.0L);
+    const real_type off = m > one_r ? m - one_r : one_r - m;
+    if (!(off > abs(mu - d_last))) return {true, false, m, true};
+    return {true, m < one_r, m, false};
 }
 
 template <class E>

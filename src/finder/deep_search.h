@@ -13,7 +13,9 @@
 //     measured along orbits perturbed from it (perturbation.h), which costs
 //     a pass in T per Newton step, not one in full precision; only the
 //     components found are then solved to their digits by deep_solve from
-//     the offset found, one or two full-precision orbits each.
+//     the offset found, one or two full-precision orbits each (and a Newton
+//     step in full precision for one far from c), at the bits their own
+//     sizes need, not the start point's (but for one within 4 sizes of c).
 // Either way a component found by the deep solve is measured along the
 // orbit of its own center, and whether c lies inside it along the orbit of
 // c.
@@ -66,6 +68,10 @@ struct deep_search_options {
     mpfr_prec_t start_bits = 176;
     // When positive: every full-precision computation at exactly these bits.
     mpfr_prec_t forced_bits = 0;
+    // c is exactly the number typed (its words were read without rounding):
+    // the walk's error bound then starts at 0, and stays there while every
+    // step is exact.
+    bool exact_start = false;
     // The walk keeps at most this many steps of c's orbit as the reference
     // of the candidates (2^20 steps are 32 MiB in long double); a longer
     // candidate gets an orbit of its own.
@@ -73,6 +79,40 @@ struct deep_search_options {
 };
 
 namespace deep_search_detail {
+
+// The bits of a number: 0 (empty), or a multiple of 2^lo below 2^hi.
+struct bit_span {
+    bool empty = true;
+    long lo = 0, hi = 0;
+};
+
+inline bit_span span_of(mpfr_srcptr x)
+{
+    if (!mpfr_regular_p(x)) return {};
+    const long hi = static_cast<long>(mpfr_get_exp(x));
+    return {false, hi - static_cast<long>(mpfr_min_prec(x)), hi};
+}
+
+inline bit_span joined(const bit_span& a, const bit_span& b)
+{
+    if (a.empty) return b;
+    if (b.empty) return a;
+    return {false, std::min(a.lo, b.lo), std::max(a.hi, b.hi)};
+}
+
+// Whether z^2 + c is made exactly at `bits`, z's parts within the span z
+// and c's within c: every product of two of z's parts, their sums and
+// differences among them, lies within twice z's span and a bit more, and
+// the sum with c within that joined with c's span, two bits more for the
+// carries; when all that fits in `bits`, no operation of the step rounds,
+// in whatever order it is made.
+inline bool step_exact(const bit_span& z, const bit_span& c, long bits)
+{
+    bit_span square;
+    if (!z.empty) square = {false, 2 * z.lo, 2 * (z.hi + 1) + 1};
+    const bit_span all = joined(square, c);
+    return all.empty || all.hi + 2 - all.lo <= bits;
+}
 
 // The digits after the point of a center of this size at `bits`, as
 // nucleus-find prints it.
@@ -151,17 +191,39 @@ public:
     template <class C>
     walk_verdict walked(std::int32_t k, const C& z, bool partial, long bits)
     {
+        // While c is exact and every step so far was, the orbit walked is
+        // c's own, exactly (-2 walks 0, -2, 2, 2, ... at any precision).
+        if (exact_) {
+            if (k == 1) {
+                c_span_ = joined(span_of(z.re().get_mpfr()), span_of(z.im().get_mpfr()));
+                exact_ = options_.exact_start;
+            } else {
+                exact_ = step_exact(z_span_, c_span_, bits);
+            }
+            z_span_ = joined(span_of(z.re().get_mpfr()), span_of(z.im().get_mpfr()));
+        }
         const lowcomplex<T> low = to_low<T>(z);
         if (reference_.size() == static_cast<std::size_t>(k) && reference_.size() < options_.reference_cap)
             reference_.push_back(low);
         const T size = abs(low);
         const T unit = scaled(T(1.0L), static_cast<int>(-bits));
         if (k == 1) c_size_ = size;
-        walk_error_ = T(2.0L) * last_size_ * walk_error_ + unit * (size * size + c_size_) * T(2.0L);
+        // (z_1 is c: its one error is the rounding of c.)
+        if (exact_) {
+            walk_error_ = T(0.0L);
+        } else {
+            walk_error_ = k == 1 ? unit * c_size_ * T(2.0L)
+                                 : T(2.0L) * last_size_ * walk_error_ + unit * (size * size + c_size_) * T(2.0L);
+        }
         const bool candidate = partial;
         last_size_ = size;
-        const bool known = walk_error_ < T(0.0625L) &&
-                           (!candidate || walk_error_ < size || walk_error_ < scaled(unit, 16));
+        // An orbit beyond 2 by more than its error has escaped, however
+        // large the error (from |c| of 10^25 the rounding of step 1 alone is
+        // far above a sixteenth): the walk ends there as escaped.
+        // (A little beyond 2, for the rounding of |z| in T.)
+        const bool escaped = size > T(2.0L + 0x1p-40L) + walk_error_;
+        const bool known = escaped || (walk_error_ < T(0.0625L) &&
+                                       (!candidate || walk_error_ < size || walk_error_ < scaled(unit, 16)));
         if (!known) return walk_verdict::stop;
         return candidate ? walk_verdict::candidate : walk_verdict::go_on;
     }
@@ -190,20 +252,35 @@ public:
     // (its center the offset from c), and its measures along the orbit of
     // the center found; false when the solve does not get there (the
     // record then says why).
+    // `error_log2`, when finite, bounds log2 of the distance of the center
+    // found from the nucleus (a solve in the kit's precision); else it is
+    // taken as T's digits below its distance from c.
     template <class Progress>
     bool solve_deep(const found_component<low_edition<T>>& from, candidate_record& record,
-                    deep_component<T>& out, Progress& progress)
+                    deep_component<T>& out, Progress& progress, double error_log2 = INFINITY)
     {
         using low = low_edition<T>;
         const std::int32_t q = from.period;
         const mpfr_prec_t wanted = needed_bits(log2_magnitude(magnitude(from.size)), q);
         const bool forced = options_.forced_bits > 0;
-        // Never fewer bits than the start point's digits carry, and as many
-        // as the component needs.
-        const mpfr_prec_t bits = forced ? options_.forced_bits : std::max<mpfr_prec_t>(options_.start_bits, wanted);
+        // A component on the way to a deep point, more than 4 of its sizes
+        // from c, is solved at the bits it needs, far fewer than the
+        // point's digits (they tell c apart, not that center); one within 4
+        // sizes (c inside it, or at its edge, where the interior test runs),
+        // at no fewer than those digits carry, as the user typed them for
+        // it.  The deep solve raises them should the size turn out smaller.
+        const bool near = !(magnitude(from.center) > magnitude(from.size) * T(4.0L));
+        const mpfr_prec_t bits = forced ? options_.forced_bits
+                                 : near ? std::max<mpfr_prec_t>(options_.start_bits, wanted)
+                                        : wanted;
         deep_options o;
         o.min_bits = bits;
         o.fixed_bits = forced;
+        // The low type's solve left its center about T's digits below its
+        // distance from c.
+        o.start_error_log2 =
+            std::min(error_log2, log2_magnitude(magnitude(from.center)) - (low_traits<T>::digits - 10));
+        o.start_size_log2 = log2_magnitude(magnitude(from.size));
         const bigcomplex start = offset_point(c_, from.center, bits);
         auto solved = deep_solve<T>(q, start, lowcomplex<T>{}, nullptr, o, progress);
         if (solved.outcome != solve_outcome::converged) {
@@ -245,6 +322,8 @@ private:
     reference_orbit<T> reference_;
     bool exhausted_ = false;
     T walk_error_{0.0L}, last_size_{0.0L}, c_size_{0.0L};
+    bool exact_ = true;          // every step so far made exactly (from an exact c)
+    bit_span c_span_, z_span_;  // of c's parts, and of the last step's z
     low_evaluator<T> low_;
 };
 
@@ -304,8 +383,10 @@ public:
                     deep_search_detail::prove_center<long double>(f.period, Z, out.center, K::precision_bits, size);
                 return accept(std::move(out), inside);
             }
-            // The kit found it, but cannot give its center every digit.
-            if (!shared_.solve_deep(out.found, record, out, progress)) {
+            // The kit found it, but cannot give its center every digit
+            // (it has about the kit's bits of it, the center below 2).
+            const double kit_error_log2 = 1.0 - static_cast<double>(K::precision_bits - 8);
+            if (!shared_.solve_deep(out.found, record, out, progress, kit_error_log2)) {
                 kit_.components().pop_back();
                 return false;
             }
@@ -357,6 +438,7 @@ private:
         out.multiplier_known = f.multiplier_known;
         out.multiplier = low_from_mpfr<T>(f.multiplier.get_mpfr());
         out.contains_start = f.contains_start;
+        out.contains_unknown = f.contains_unknown;
         out.distance = low_from_mpfr<T>(f.distance.get_mpfr());
         return out;
     }

@@ -12,9 +12,21 @@
 // at the corrected c_ref, confirms it; from a view's center 10^20 sizes away
 // it takes a third.  c_ref += delta is made in full precision.
 //
+// Far starts.  T's digits per round make the rounds linear in the distance:
+// a lower component on the way to a deep point lies 10^100 sizes and more
+// from it.  Where the rounds still to come before the last (one per T's
+// digits, less a few, of the error left) cost more than a Newton step in
+// full precision (z and dz/dc, about 2.5 of a round's orbits), c_ref takes
+// one such step instead, which squares its error, at the bits that resolve
+// that square (no more than the round's), then the rounds go on.  A caller
+// that knows the start's error (a solve in T found it) says so, and the
+// solve may begin with the step.  A step that does not shrink well below
+// the distance it was counted on to cut is left alone, and the rounds go
+// on without them.
+//
 // Precision.  A round's reference orbit is made at `bits`: never fewer than
-// the caller's floor (the start point's own digits, or --precision), and
-// raised, as the rounds learn the component's size s, to
+// the caller's floor (the bits the size first found calls for, or
+// --precision), and raised, as the rounds learn the component's size s, to
 //     needed_bits(s, p) = ceil(log2(1/|s|)) + 66 + ceil(log2(p) / 2),
 // which leaves about 64 bits below the component's scale for its center
 // after the rounding noise of p steps.  Both are rounded up to the width of
@@ -70,10 +82,15 @@ struct deep_options {
     bool fixed_bits = false;   // and never above it either
     int margin_bits = 32;      // the stop rule's 2^-margin
     int min_digits = 37;       // digits after the point every center gets (digits_of_center)
-    // Each round gains about the low type's digits on what was left; a
-    // component many of its sizes from the start (an island far along a chain
-    // seen from its end) takes one round per 19 digits of that distance.
+    // A perturbed round gains about the low type's digits on what was left,
+    // a Newton step in full precision squares it (see the head comment).
     int max_rounds = 64;
+    // What the caller knows of the start, when it knows it (a solve in the
+    // low type found it): log2 of its distance to the nucleus sought, and
+    // log2 of the component's size.  A start too far for one perturbed round
+    // begins with a Newton step in full precision, not with a round.
+    double start_error_log2 = INFINITY;
+    double start_size_log2 = INFINITY;
 };
 
 // log2 |x| for a low value; -infinity for 0.
@@ -193,6 +210,47 @@ nucleus_result<bigcomplex> plain_round(std::int32_t p, const bigcomplex& c, mpfr
     });
 }
 
+// One Newton step in full precision at `bits` from c, its derivative
+// carried along: the estimate it gives and log2 of its step.
+struct full_step {
+    bigcomplex center;
+    double step_log2 = INFINITY;
+    bool made = false;  // false when a guard of the orbit or derivative tripped
+};
+
+template <class Progress>
+full_step newton_step(std::int32_t p, const bigcomplex& c, mpfr_prec_t bits, int round, Progress& progress)
+{
+    solve_phase phase{solve_phase::kind::newton, round, 0, p, bits};
+    return with_precision(bits, [&](auto edition) {
+        using E = decltype(edition);
+        using C = typename E::complex_type;
+        double step_log2 = INFINITY;
+        const auto once = [&step_log2](std::int32_t, const C&, const C&, const C& q, const C&) {
+            const auto m = abs(q);
+            if (!mpfr_zero_p(m.get_mpfr())) {
+                long e = 0;
+                const double d = mpfr_get_d_2exp(&e, m.get_mpfr(), MPFR_RNDN);
+                step_log2 = std::log2(d) + static_cast<double>(e);
+            } else {
+                step_log2 = -INFINITY;
+            }
+            return newton_verdict::converged;
+        };
+        const auto solved = newton_nucleus<E>(p, full_value<E>(c), once, [&](std::int32_t, std::int32_t) {
+            phase.step = 1;
+            progress(phase);
+        });
+        full_step out;
+        out.made = solved.outcome == solve_outcome::converged;
+        if (out.made) {
+            out.center = big_value(solved.center);
+            out.step_log2 = step_log2;
+        }
+        return out;
+    });
+}
+
 }  // namespace deep_detail
 
 // Newton's method for the nucleus of period p from start + delta0 (delta0
@@ -213,6 +271,47 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
     const reference_orbit<T>* reference = start_reference;
     reference_orbit<T> own;
     double last_step_log2 = INFINITY;
+    // The digits one perturbed round is counted on to take off the distance
+    // that is left, a few short of T's own.
+    const double low_gain = low_traits<T>::digits - 10;
+    bool newton_steps_help = true;
+    // Far from the nucleus, c_ref about 2^error_log2 from it: one Newton
+    // step in full precision, which squares the error, where the next
+    // perturbed round would only take T's digits off it.  Its step is
+    // taken only when below 2^accept_log2: a perturbed solve has converged
+    // on this nucleus, and a step as large as the distance it left is none
+    // of Newton's quadratic steps near it (the rounds go on without them).
+    const auto newton_if_far = [&](double error_log2, double accept_log2, double log2_size) {
+        const double last_digit_log2 =
+            -3.32192809488736234787 * digits_of_center(0.30102999566398119521 * log2_size, options.min_digits) - 2;
+        // The largest step that the stop rule takes.
+        const double target_log2 =
+            std::min(log2_size - options.margin_bits, last_digit_log2 + (low_traits<T>::digits - 6));
+        if (!newton_steps_help || !(error_log2 > target_log2)) return;
+        // Bits that resolve the square of the error (|c| below 4), and no
+        // more than the round's.
+        const mpfr_prec_t b =
+            options.fixed_bits ? bits : std::min(bits, full_precision_bits(needed_bits(2 * error_log2 + 46, p)));
+        // A step carries dz/dc along and costs about 2.5 of a round's
+        // z-only orbits at the same bits (a product's cost growing as
+        // bits^1.5); it is taken where it saves rounds, the perturbed rounds
+        // left before the last being one per low_gain bits of the error.
+        const double rounds_left = std::ceil((error_log2 - target_log2) / low_gain);
+        const double ratio = static_cast<double>(b) / static_cast<double>(bits);
+        if (!(2.5 * ratio * std::sqrt(ratio) < rounds_left)) return;
+        ++out.rounds;
+        const auto step = deep_detail::newton_step(p, offset_point(c_ref, delta, bits), b, out.rounds, progress);
+        ++out.newton_steps;
+        if (step.made && step.step_log2 < accept_log2) {
+            c_ref = offset_point(step.center, lowcomplex<T>{}, bits);
+            delta = lowcomplex<T>{};
+            reference = nullptr;
+        } else {
+            newton_steps_help = false;
+        }
+    };
+    if (!reference && options.start_error_log2 < INFINITY && options.start_size_log2 < INFINITY)
+        newton_if_far(options.start_error_log2, options.start_error_log2 + 8, options.start_size_log2);
 
     for (int round = 1; round <= options.max_rounds; ++round) {
         if (!reference) {
@@ -292,6 +391,8 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
         c_ref = offset_point(c_ref, delta, bits);
         delta = lowcomplex<T>{};
         reference = nullptr;
+        // The next perturbed round's step is about this one less T's digits.
+        if (round < options.max_rounds) newton_if_far(step_log2 - low_gain, step_log2 - 4, log2_size);
     }
     out.outcome = options.fixed_bits ? solve_outcome::precision_limit : solve_outcome::out_of_steps;
     out.bits = bits;

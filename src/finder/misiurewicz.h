@@ -52,6 +52,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -161,6 +162,51 @@ long double log2_of(const R& x)
 
 }  // namespace misiurewicz_detail
 
+// The orbit of 0 at a start point kept in long double (32 bytes a step):
+// the near-returns and the scores of misiurewicz_search.h need only a few
+// digits of each z_j.
+struct low_orbit {
+    std::vector<long double> re, im;  // z_0 = 0, z_1, ... up to the last step made
+    std::vector<long double> dre, dim;  // dz/dc at the same steps (long double holds
+                                        // them to sizes of 1e-4900)
+    std::int64_t escape_step = 0;     // the first step with |z|^2 > 4, or 0
+    bool escaped = false;             // the last step ran away (|z|^2 > 2^20)
+
+    low_orbit() : re{0}, im{0}, dre{0}, dim{0} {}
+    // The step to z_j = z, made in full precision, made in full precision (the last one made): the
+    // walk goes on past |z| = 2 (escape_step) until |z|^2 passes 2^20.
+    // false when the walk ends there.
+    template <class E>
+    bool add(std::int64_t j, const typename E::complex_type& z);
+};
+
+template <class E>
+bool low_orbit::add(std::int64_t j, const typename E::complex_type& z)
+{
+    // dz <- 2 z dz + 1, from the z before the step.
+    const long double zr = re.back(), zi = im.back(), dr = dre.back(), di = dim.back();
+    dre.push_back(2 * (zr * dr - zi * di) + 1);
+    dim.push_back(2 * (zr * di + zi * dr));
+    const long double r = E::to_long_double(real(z)), i = E::to_long_double(imag(z));
+    re.push_back(r);
+    im.push_back(i);
+    // |z|^2 against the bounds from the long doubles (within 2^-60 of it),
+    // and in full only where that is too near to tell: a full-precision
+    // norm costs as much as the step.
+    const long double n2 = r * r + i * i;
+    const auto greater = [&](long double bound) {
+        if (n2 > bound * (1 + 0x1p-52L)) return true;
+        if (n2 < bound * (1 - 0x1p-52L)) return false;
+        return E::norm_greater(z, typename E::real_type(bound));
+    };
+    if (escape_step == 0 && greater(4.0L)) escape_step = j;
+    if (greater(0x1p20L)) {
+        escaped = true;
+        return false;
+    }
+    return true;
+}
+
 // The steps of one orbit pass at which the solve and the check read z and
 // dz/dc, and what they are for.
 struct misiurewicz_plan {
@@ -197,6 +243,13 @@ struct misiurewicz_plan {
         std::sort(steps.begin(), steps.end());
         steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
     }
+    // Reads the steps of another plan too (one within this one's pass).
+    void include(const misiurewicz_plan& other)
+    {
+        steps.insert(steps.end(), other.steps.begin(), other.steps.end());
+        std::sort(steps.begin(), steps.end());
+        steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+    }
     std::size_t index_of(std::int64_t step) const
     {
         return static_cast<std::size_t>(std::lower_bound(steps.begin(), steps.end(), step) - steps.begin());
@@ -220,8 +273,10 @@ misiurewicz_orbit<E> misiurewicz_pass(const misiurewicz_plan& plan, const typena
 {
     using C = typename E::complex_type;
     misiurewicz_orbit<E> out;
-    out.z.assign(plan.steps.size(), C(0.0L));
-    out.dz.assign(plan.steps.size(), C(0.0L));
+    // Each value made once, as a copy of the step's (not a zero first and
+    // a copy over it: a told run's first pass keeps every step).
+    out.z.reserve(plan.steps.size());
+    out.dz.reserve(plan.steps.size());
     const C one(1.0L);
     // The guards of the solver (E::overflow_bound, on |z|^2 and |dz/dc|^2),
     // read from the parts' exponents: a norm each step would cost as much
@@ -230,7 +285,10 @@ misiurewicz_orbit<E> misiurewicz_pass(const misiurewicz_plan& plan, const typena
     direct_orbit<E> orbit(c);
     C d(0.0L);
     std::size_t next = 0;
-    while (next < plan.steps.size() && plan.steps[next] <= 0) ++next;  // step 0: z = dz = 0
+    for (; next < plan.steps.size() && plan.steps[next] <= 0; ++next) {  // step 0: z = dz = 0
+        out.z.emplace_back(0.0L);
+        out.dz.emplace_back(0.0L);
+    }
     const std::int64_t last = plan.steps.back();
     const std::int64_t cycle_end = static_cast<std::int64_t>(plan.k) + plan.p;
     long double angle = 0;
@@ -256,8 +314,8 @@ misiurewicz_orbit<E> misiurewicz_pass(const misiurewicz_plan& plan, const typena
             return out;
         }
         if (next < plan.steps.size() && plan.steps[next] == j) {
-            out.z[next] = orbit.z();
-            out.dz[next] = d;
+            out.z.push_back(orbit.z());
+            out.dz.push_back(d);
             ++next;
         }
     }
@@ -296,6 +354,33 @@ struct misiurewicz_point {
     long double first_step = 0;              // |first Newton step|, for restarts
 };
 
+// A pair's first Newton step from a start point, read from another solve's
+// pass (solve_misiurewicz_exact's probes).
+struct misiurewicz_probe {
+    std::int32_t j = 0, d = 0;
+    enum class seen {
+        unknown,  // not read (the pass ran away first)
+        fails,    // the pair's solve fails at its first step (a pole, a zero or an infinite step, a step beyond 16)
+        at_root,  // the start point is its root to the bit
+        step,     // it steps by 2^step_log2
+    } first = seen::unknown;
+    long double step_log2 = 0;
+    mpfr_prec_t bits = 0;  // of that step
+};
+
+// What a told run reads from its solve's first pass, at the start point
+// (misiurewicz_search.h): the start's orbit (as orbit_at makes it), when
+// that pass is made at orbit_bits and its k + p steps of z and dz/dc fit in
+// 64 MiB, and the first steps of the pairs that `pick` names from that
+// orbit, or else of the probes given.
+struct misiurewicz_first_pass {
+    mpfr_prec_t orbit_bits = 0;  // 0: no orbit wanted
+    std::function<std::vector<misiurewicz_probe>(const low_orbit&)> pick;
+    bool orbit_made = false;
+    low_orbit orbit;
+    std::vector<misiurewicz_probe> probes;
+};
+
 inline const char* outcome_text(misiurewicz_outcome o)
 {
     switch (o) {
@@ -330,10 +415,83 @@ struct precision_round {
     long double log2_domain = 0;
     long double first_step = -1;
     std::int32_t steps = 0;
+    // Checked at the last pass (which also made the multiplier): the
+    // point's preperiod, period, outcome and multiplier.
+    bool checked = false;
+    misiurewicz_point check;
 };
 
 // |w| <= 2^e |v| for long-double log2 magnitudes.
 inline bool below(long double log2_w, long double log2_v, long double e) { return log2_w <= log2_v + e; }
+
+// h'/h at one orbit pass (the head of this file) for the pair of `pair`,
+// read from a pass made for `made` (the same plan, or one whose steps
+// include the pair's).  false on a pole of h (a factor of a lower period
+// exactly 0), where Newton cannot step; exact_root when the pair's own
+// factor is exactly 0 (c is the root).
+template <class E>
+bool log_derivative(const misiurewicz_plan& pair, const misiurewicz_plan& made, const misiurewicz_orbit<E>& o,
+                    typename E::complex_type& L, bool& exact_root)
+{
+    using C = typename E::complex_type;
+    const std::int32_t k = pair.k, p = pair.p;
+    const std::size_t km1 = made.index_of(k - 1);
+    L = C(0.0L);
+    exact_root = false;
+    for (std::size_t i = 0; i < pair.divisors.size(); ++i) {
+        const std::size_t at = made.index_of(static_cast<std::int64_t>(k) - 1 + pair.divisors[i]);
+        const C s = o.z[at] + o.z[km1];
+        const C ds = o.dz[at] + o.dz[km1];
+        if (s == C(0.0L)) {
+            // On a root of this factor: the target itself, or a pole of h
+            // that Newton cannot step from.
+            if (pair.divisors[i] == p) exact_root = true;
+            else return false;
+            continue;
+        }
+        const C t = ds / s;
+        if (pair.mu[i] > 0) L += t;
+        else L -= t;
+    }
+    for (std::size_t i = 0; i < pair.nucleus_periods.size(); ++i) {
+        const std::size_t at = made.index_of(pair.nucleus_periods[i]);
+        if (o.z[at] == C(0.0L)) continue;
+        const C t = o.dz[at] / o.z[at];
+        if (pair.nucleus_mu[i] > 0) L -= t;
+        else L += t;
+    }
+    return true;
+}
+
+// The first Newton step of each probe from the pass `o` made for `made`
+// (see solve_misiurewicz_exact), as that pair's own solve would find it
+// at `bits`: its failures, its exact root, or log2 of the step's length.
+template <class E>
+void probe_first_steps(std::vector<misiurewicz_probe>& probes, const misiurewicz_plan& made,
+                       const misiurewicz_orbit<E>& o, mpfr_prec_t bits)
+{
+    using C = typename E::complex_type;
+    for (misiurewicz_probe& q : probes) {
+        const misiurewicz_plan pair(q.j, q.d);
+        if (pair.steps.back() > made.steps.back()) continue;  // not within the pass: unknown
+        q.bits = bits;
+        C L(0.0L);
+        bool exact_root = false;
+        if (!log_derivative<E>(pair, made, o, L, exact_root)) {
+            q.first = misiurewicz_probe::seen::fails;
+        } else if (exact_root) {
+            q.first = misiurewicz_probe::seen::at_root;
+        } else if (L == C(0.0L)) {
+            q.first = misiurewicz_probe::seen::fails;
+        } else {
+            const C delta = C(1.0L) / L;
+            q.step_log2 = log2_of(abs(delta));
+            q.first = !std::isfinite(static_cast<double>(q.step_log2)) || q.step_log2 > 4
+                          ? misiurewicz_probe::seen::fails
+                          : misiurewicz_probe::seen::step;
+        }
+    }
+}
 
 // The checks at a converged point (see the head of this file).
 template <class E>
@@ -377,62 +535,79 @@ void check_point(const misiurewicz_plan& plan, const misiurewicz_orbit<E>& o, lo
 // p exactly, from `start`, in full precision: the precision is raised as
 // the scale is learned (unless fixed), and the point is checked where the
 // steps converge.  `progress(done, of)` is called at each orbit pass and every 4096 of its steps.
+//
+// `first`, when given, is what a told run reads from the first pass (at
+// `start`): the start's orbit, and the first Newton steps of its probes,
+// pairs (j, d) with j <= k, d | p (their steps all lie within the pass):
+// what solve_misiurewicz_exact(j, d, start, options) would step first, at
+// the same bits, to the bit, without a pass of its own.
 template <class Progress>
 misiurewicz_point solve_misiurewicz_exact(std::int32_t k, std::int32_t p, const bigcomplex& start,
-                                          const misiurewicz_options& options, Progress&& progress)
+                                          const misiurewicz_options& options, Progress&& progress,
+                                          misiurewicz_first_pass* first = nullptr)
 {
     using namespace misiurewicz_detail;
-    const misiurewicz_plan plan(k, p);
+    misiurewicz_plan plan(k, p);
     const std::int64_t steps = static_cast<std::int64_t>(k) + p;
     misiurewicz_point out;
     mpfr_prec_t bits = options.fixed_bits
                            ? options.min_bits
                            : full_precision_bits(std::max(options.min_bits, bits_for_digits(options.min_digits)));
+    // The first pass reads every step when the start's orbit is made from it.
+    const bool orbit_wanted = first && first->orbit_bits == bits && steps * bits <= (std::int64_t{1} << 27);
+    misiurewicz_plan every(k, p);
+    if (orbit_wanted) {
+        every.steps.clear();
+        for (std::int64_t j = 0; j <= steps; ++j) every.steps.push_back(j);
+    } else if (first) {
+        for (const misiurewicz_probe& q : first->probes) plan.include(misiurewicz_plan(q.j, q.d));
+    }
     bigcomplex c = start;
     std::int32_t used = 0;
     long double first_step = -1;
+    long double carried_step = INFINITY;
+    // log2 of the next step over the scale, as expected, and of the step
+    // before (while the steps are below the scale).
+    long double expected_log2 = INFINITY, previous_log2 = INFINITY;
     for (;;) {
         const precision_round r = with_precision(bits, [&](auto edition) {
             using E = decltype(edition);
             using C = typename E::complex_type;
             precision_round round;
             C w = full_value<E>(c);
-            long double last_step = INFINITY;
+            long double last_step = options.beside_root ? carried_step : INFINITY;
+            // A pass expected to be the last makes the multiplier too (a
+            // part of a pass), so that the check needs no pass of its own.
+            bool last_pass = expected_log2 <= 24.0L - bits;
             for (; used < options.max_newton_steps; ++used) {
-                const auto o = misiurewicz_pass<E>(plan, w, false, progress);
+                const bool with_multiplier = last_pass;
+                const misiurewicz_plan& made = used == 0 && orbit_wanted ? every : plan;
+                const auto o = misiurewicz_pass<E>(made, w, with_multiplier, progress);
                 if (o.ran_away) {
                     round.failure = misiurewicz_outcome::ran_away;
                     return round;
                 }
-                const std::size_t km1 = plan.index_of(k - 1);
+                const std::size_t km1 = made.index_of(k - 1);
+                if (first && used == 0) {
+                    if (orbit_wanted) {
+                        low_orbit start_orbit;
+                        start_orbit.re.reserve(static_cast<std::size_t>(steps) + 1);
+                        start_orbit.im.reserve(static_cast<std::size_t>(steps) + 1);
+                        for (std::int64_t j = 1; j <= steps; ++j)
+                            if (!start_orbit.add<E>(j, o.z[static_cast<std::size_t>(j)])) break;
+                        first->orbit = std::move(start_orbit);
+                        first->orbit_made = true;
+                        if (first->pick) first->probes = first->pick(first->orbit);
+                    }
+                    probe_first_steps<E>(first->probes, made, o, bits);
+                }
                 C L(0.0L);
                 bool exact_root = false;
-                for (std::size_t i = 0; i < plan.divisors.size(); ++i) {
-                    const std::size_t at = plan.index_of(static_cast<std::int64_t>(k) - 1 + plan.divisors[i]);
-                    const C s = o.z[at] + o.z[km1];
-                    const C ds = o.dz[at] + o.dz[km1];
-                    if (s == C(0.0L)) {
-                        // On a root of this factor: the target itself, or a
-                        // pole of h that Newton cannot step from.
-                        if (plan.divisors[i] == p) exact_root = true;
-                        else {
-                            round.failure = misiurewicz_outcome::no_convergence;
-                            return round;
-                        }
-                        continue;
-                    }
-                    const C t = ds / s;
-                    if (plan.mu[i] > 0) L += t;
-                    else L -= t;
+                if (!log_derivative<E>(plan, made, o, L, exact_root)) {
+                    round.failure = misiurewicz_outcome::no_convergence;
+                    return round;
                 }
-                for (std::size_t i = 0; i < plan.nucleus_periods.size(); ++i) {
-                    const std::size_t at = plan.index_of(plan.nucleus_periods[i]);
-                    if (o.z[at] == C(0.0L)) continue;
-                    const C t = o.dz[at] / o.z[at];
-                    if (plan.nucleus_mu[i] > 0) L -= t;
-                    else L += t;
-                }
-                const std::size_t kp1 = plan.index_of(static_cast<std::int64_t>(k) - 1 + p);
+                const std::size_t kp1 = made.index_of(static_cast<std::int64_t>(k) - 1 + p);
                 round.log2_domain = log2_of(abs(o.z[km1])) - log2_of(abs(o.dz[kp1] + o.dz[km1]));
                 C delta(0.0L);
                 long double step_log2 = -INFINITY;
@@ -465,7 +640,30 @@ misiurewicz_point solve_misiurewicz_exact(std::int32_t k, std::int32_t p, const 
                 }
                 last_step = step_log2;
                 const bool fine = tiny || stalled;
+                // Newton's steps square from here (relative to the scale):
+                // the next one is expected within the noise.
+                // Newton's next step, as its squaring expects: e' = K e^2,
+                // with K from the last two steps, or, after the first, from
+                // the nearest other root or pole, which at the tips of
+                // copies lies at about the square root of the scale (-2 at
+                // 1e-59 of a tip of scale 1e-119).  A wrong guess costs a
+                // pass, never a digit.
+                if (std::isfinite(static_cast<double>(step_log2)) && step_log2 < round.log2_domain) {
+                    const long double K_log2 = std::isfinite(static_cast<double>(previous_log2))
+                                                   ? step_log2 - 2 * previous_log2
+                                                   : -round.log2_domain / 2;
+                    expected_log2 = 2 * step_log2 + K_log2 - c_log2;
+                    previous_log2 = step_log2;
+                } else {
+                    expected_log2 = INFINITY;
+                    previous_log2 = INFINITY;
+                }
+                last_pass = expected_log2 <= 24.0L - bits;
                 if (!options.fixed_bits && full_precision_bits(wanted) > bits && step_log2 < round.log2_domain) {
+                    // A solve beside its root goes on shrinking its steps
+                    // past the raise, but for the noise of these bits,
+                    // which the next ones correct.
+                    carried_step = std::max<long double>(step_log2, 48.0L - bits + c_log2);
                     ++used;
                     round.how = precision_round::end::raise;
                     round.next_bits = full_precision_bits(wanted);
@@ -477,6 +675,15 @@ misiurewicz_point solve_misiurewicz_exact(std::int32_t k, std::int32_t p, const 
                     ++used;
                     round.how = precision_round::end::converged;
                     round.c = big_value(w);
+                    if (with_multiplier && &made == &plan) {
+                        // The check from this pass, at the point before
+                        // its last step (within 2^(48 - bits) of the
+                        // scale: far inside the check's 2^-24).
+                        round.checked = true;
+                        round.check.multiplier_log2 = o.multiplier_log2;
+                        round.check.multiplier_angle = o.multiplier_angle;
+                        check_point<E>(plan, o, round.log2_domain, round.check);
+                    }
                     return round;
                 }
             }
@@ -496,6 +703,14 @@ misiurewicz_point solve_misiurewicz_exact(std::int32_t k, std::int32_t p, const 
         }
         out.point = r.c;
         out.log2_domain = r.log2_domain;
+        if (r.checked) {
+            out.multiplier_log2 = r.check.multiplier_log2;
+            out.multiplier_angle = r.check.multiplier_angle;
+            out.preperiod = r.check.preperiod;
+            out.period = r.check.period;
+            out.outcome = r.check.outcome;
+            return out;
+        }
         // The check, with the multiplier, in one more pass at the point.
         with_precision(bits, [&](auto edition) {
             using E = decltype(edition);

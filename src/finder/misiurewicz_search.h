@@ -5,6 +5,8 @@
 // The orbit of the start point.  It is made once in full precision and
 // kept as long doubles (32 bytes a step: 32 MiB for 10^6 steps): the
 // near-returns and the scores below need only a few digits of each z_j.
+// A told run reads it from its solve's first pass, made at the same bits
+// from the same point (orbit_at where it cannot).
 //
 // Told (k, p).  Near a point of preperiod j and period d the factor
 // s = z_{j-1+d} + z_{j-1} is small at c (it vanishes at the point) while
@@ -12,10 +14,15 @@
 // 2^-8 only within a small part of that point's scale.  The asked pair is
 // always solved (solve_misiurewicz_exact, for exactly (k, p)); the pairs
 // (j, d) with j <= k, d | p whose score is below 2^-8 and below the asked
-// pair's are solved too (at most four, the smallest scores first), so that a point asked with a
-// preperiod or period too high is found at its own (asked (4, 2) next to i,
-// the answer is i, (2, 2)).  Of the points confirmed, the nearest to c is
-// the answer.  A solve of (k, p) that lands on a nucleus, leaves, or does
+// pair's are considered too (at most four, the smallest scores first), so
+// that a point asked with a preperiod or period too high is found at its
+// own (asked (4, 2) next to i, the answer is i, (2, 2)).  Of the points
+// confirmed, the nearest to c is the answer.  A lower pair is solved only
+// when its solve could end nearer than the point already found: its first
+// Newton step from c is read from the asked solve's first pass (which
+// covers its steps), and a pair whose first step fails, or is more than
+// twice the distance of the point found, cannot (at the real copies' tips
+// -2's echoes score well, but their steps are long).  A solve of (k, p) that lands on a nucleus, leaves, or does
 // not converge is started again from c moved by half its first Newton step
 // in three directions; one that lands on a point of a lower period is
 // solved again at that period from there, so that it is checked as such.
@@ -41,14 +48,6 @@
 #include "misiurewicz.h"
 #include "thresholds.h"
 
-struct low_orbit {
-    std::vector<long double> re, im;  // z_0 = 0, z_1, ... up to the last step made
-    std::vector<long double> dre, dim;  // dz/dc at the same steps (long double holds
-                                        // them to sizes of 1e-4900)
-    std::int64_t escape_step = 0;     // the first step with |z|^2 > 4, or 0
-    bool escaped = false;             // the last step ran away (|z|^2 > 2^20)
-};
-
 // The orbit of 0 at c, up to step n, at `bits`.  A start point beside a
 // Misiurewicz point lies outside the set as often as not, and its orbit
 // escapes only after it has followed the point's for a while: the walk
@@ -59,32 +58,14 @@ low_orbit orbit_at(const bigcomplex& c, mpfr_prec_t bits, std::int64_t n, Progre
     low_orbit out;
     out.re.reserve(static_cast<std::size_t>(n) + 1);
     out.im.reserve(static_cast<std::size_t>(n) + 1);
-    out.re.push_back(0);
-    out.im.push_back(0);
-    out.dre.push_back(0);
-    out.dim.push_back(0);
     with_precision(bits, [&](auto edition) {
         using E = decltype(edition);
-        const typename E::real_type escape(thresholds::escape_bound), away(0x1p20L);
         direct_orbit<E> orbit(full_value<E>(c));
-        long double dr = 0, di = 0;
         for (std::int64_t j = 1; j <= n; ++j) {
-            // dz <- 2 z dz + 1, from the z before the step.
-            const long double zr = out.re.back(), zi = out.im.back();
-            const long double nr = 2 * (zr * dr - zi * di) + 1;
-            di = 2 * (zr * di + zi * dr);
-            dr = nr;
-            out.dre.push_back(dr);
-            out.dim.push_back(di);
             const auto& z = orbit.next();
-            out.re.push_back(E::to_long_double(real(z)));
-            out.im.push_back(E::to_long_double(imag(z)));
+            const bool on = out.add<E>(j, z);
             if ((j & 0xfff) == 0) progress(j, n);
-            if (out.escape_step == 0 && E::norm_greater(z, escape)) out.escape_step = j;
-            if (E::norm_greater(z, away)) {
-                out.escaped = true;
-                break;
-            }
+            if (!on) break;
         }
         return 0;
     });
@@ -119,10 +100,10 @@ struct misiurewicz_answer {
 // A pair's solve, with the restarts and the re-solve at a lower period.
 template <class Progress>
 misiurewicz_point solve_pair(std::int32_t k, std::int32_t p, const bigcomplex& start, const misiurewicz_options& options,
-                             bool restarts, Progress& progress)
+                             bool restarts, Progress& progress, misiurewicz_first_pass* first_pass = nullptr)
 {
     using namespace misiurewicz_detail;
-    misiurewicz_point r = solve_misiurewicz_exact(k, p, start, options, progress);
+    misiurewicz_point r = solve_misiurewicz_exact(k, p, start, options, progress, first_pass);
     const long double first = r.first_step;
     const long double pi = 3.14159265358979323846264338327950288L;
     for (int attempt = 0; restarts && attempt < 3 && r.outcome != misiurewicz_outcome::confirmed &&
@@ -142,18 +123,17 @@ misiurewicz_point solve_pair(std::int32_t k, std::int32_t p, const bigcomplex& s
     return r;
 }
 
-// The Misiurewicz point of preperiod at most k and period dividing p near
-// `start` (see the head of this file).  `orbit` is the start point's orbit,
-// at least k + p steps unless it escaped before.
-template <class Progress>
-misiurewicz_answer solve_misiurewicz(std::int32_t k, std::int32_t p, const bigcomplex& start, const low_orbit& orbit,
-                                     const misiurewicz_options& options, Progress&& progress)
+namespace misiurewicz_detail {
+
+struct scored {
+    long double score;
+    std::int32_t j, d;
+};
+
+// The lower pairs of (k, p) that score better than it in the start's orbit
+// (the head of this file), at most four, the best first.
+inline std::vector<scored> lower_pairs(std::int32_t k, std::int32_t p, const low_orbit& orbit)
 {
-    using namespace misiurewicz_detail;
-    struct scored {
-        long double score;
-        std::int32_t j, d;
-    };
     std::vector<scored> lower;
     const std::int64_t have = static_cast<std::int64_t>(orbit.re.size()) - 1;
     // The asked pair's own score: a lower pair is solved only when c
@@ -186,8 +166,28 @@ misiurewicz_answer solve_misiurewicz(std::int32_t k, std::int32_t p, const bigco
         if (!echo) kept.push_back(s);
         if (kept.size() == 4) break;
     }
-    lower = std::move(kept);
+    return kept;
+}
 
+inline std::vector<misiurewicz_probe> probes_of(const std::vector<scored>& lower)
+{
+    std::vector<misiurewicz_probe> probes;
+    for (const scored& s : lower) {
+        misiurewicz_probe q;
+        q.j = s.j;
+        q.d = s.d;
+        probes.push_back(q);
+    }
+    return probes;
+}
+
+// The asked pair solved (its first pass read as `first` says), then the
+// lower pairs that could end nearer.
+template <class Progress>
+misiurewicz_answer solve_told(std::int32_t k, std::int32_t p, const bigcomplex& start,
+                              const misiurewicz_options& options, Progress& progress, misiurewicz_first_pass& first,
+                              std::vector<scored>& lower, const std::function<void()>& orbit_after)
+{
     misiurewicz_answer answer;
     const auto consider = [&](const misiurewicz_point& r) {
         if (r.outcome != misiurewicz_outcome::confirmed) return;
@@ -198,11 +198,27 @@ misiurewicz_answer solve_misiurewicz(std::int32_t k, std::int32_t p, const bigco
             answer.distance_log2 = d;
         }
     };
-    const misiurewicz_point asked = solve_pair(k, p, start, options, true, progress);
+    // The lower pairs' first steps are read from the asked solve's first
+    // pass, which covers all their steps (j - 1 + d < k + p).
+    const misiurewicz_point asked = solve_pair(k, p, start, options, true, progress, &first);
+    if (orbit_after) orbit_after();
+    const std::vector<misiurewicz_probe>& probes = first.probes;
     answer.failure = asked.outcome;
     consider(asked);
     std::int32_t steps = asked.newton_steps;
-    for (const scored& s : lower) {
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+        const scored& s = lower[i];
+        const misiurewicz_probe q = i < probes.size() ? probes[i] : misiurewicz_probe{};
+        // A lower pair whose solve cannot end nearer than the point found:
+        // one that fails at its first step, or one whose first step is
+        // more than twice as long as the point is far.  Its solve gives up
+        // unless each step is 16 times shorter than the one before (but
+        // for steps within the noise of its bits, below 2^(48 - bits) of
+        // the scale), so it ends at least 0.8 of its first step away.
+        if (q.first == misiurewicz_probe::seen::fails) continue;
+        if (answer.found && q.first == misiurewicz_probe::seen::step && q.step_log2 - 1 > answer.distance_log2 &&
+            q.step_log2 > 70.0L - static_cast<long double>(q.bits))
+            continue;
         // A near pair converges in a few steps or not at all: from a score
         // of 2^-16 Newton doubles its digits to 2^-1024 in seven.
         misiurewicz_options near = options;
@@ -215,6 +231,51 @@ misiurewicz_answer solve_misiurewicz(std::int32_t k, std::int32_t p, const bigco
     if (answer.found) answer.point.newton_steps = steps;
     else answer.point = asked;
     return answer;
+}
+
+}  // namespace misiurewicz_detail
+
+// The Misiurewicz point of preperiod at most k and period dividing p near
+// `start` (see the head of this file).  `orbit` is the start point's orbit,
+// at least k + p steps unless it escaped before.
+template <class Progress>
+misiurewicz_answer solve_misiurewicz(std::int32_t k, std::int32_t p, const bigcomplex& start, const low_orbit& orbit,
+                                     const misiurewicz_options& options, Progress&& progress)
+{
+    using namespace misiurewicz_detail;
+    std::vector<scored> lower = lower_pairs(k, p, orbit);
+    misiurewicz_first_pass first;
+    first.probes = probes_of(lower);
+    return solve_told(k, p, start, options, progress, first, lower, {});
+}
+
+// The same from the start point alone: its orbit (k + p steps at
+// `orbit_bits`, for the scores) is read from the asked solve's first pass
+// where that pass is made at those bits, else walked first, and is left in
+// `orbit`.
+template <class Progress>
+misiurewicz_answer solve_misiurewicz(std::int32_t k, std::int32_t p, const bigcomplex& start, mpfr_prec_t orbit_bits,
+                                     const misiurewicz_options& options, Progress&& progress, low_orbit& orbit)
+{
+    using namespace misiurewicz_detail;
+    std::vector<scored> lower;
+    misiurewicz_first_pass first;
+    first.orbit_bits = orbit_bits;
+    first.pick = [&](const low_orbit& made) {
+        lower = lower_pairs(k, p, made);
+        return probes_of(lower);
+    };
+    return solve_told(k, p, start, options, progress, first, lower, [&] {
+        if (first.orbit_made) {
+            orbit = std::move(first.orbit);
+            return;
+        }
+        // Not made by the pass (other bits, too long, or the pass ran
+        // away): walked here, its lower pairs solved without probes.
+        orbit = orbit_at(start, orbit_bits, static_cast<std::int64_t>(k) + p, progress);
+        lower = lower_pairs(k, p, orbit);
+        first.probes.clear();
+    });
 }
 
 // The near-returns of an orbit.  For each period p, the pair (q, p),

@@ -32,7 +32,7 @@
 #include "solver.h"
 
 // Orbit steps walked for candidate periods unless told otherwise.
-constexpr std::int32_t default_max_period = 100000;
+constexpr std::int32_t default_max_period = 10000000;
 // Candidates that find no new component, at most, unless told otherwise.
 constexpr int default_max_candidates = 32;
 // The balls of discs walked by a search by radius (disc_search.h), at most.
@@ -129,6 +129,7 @@ struct found_component {
     bool multiplier_known = false;  // the interior test found a q-cycle at c
     real_type multiplier{0.0L};     // its |mu|
     bool contains_start = false;
+    bool contains_unknown = false;  // the interior test could not tell (contains_start is false)
     real_type distance{0.0L};       // |c - center|
 };
 
@@ -280,6 +281,7 @@ public:
         found.multiplier_known = interior.converged;
         found.multiplier = interior.multiplier;
         found.contains_start = interior.inside;
+        found.contains_unknown = interior.undecided;
     }
 
     const complex_type& start() const { return start_; }

@@ -148,7 +148,8 @@ constexpr glyph glyphs[] = {
     {'a', {0x00, 0x00, 0x0E, 0x01, 0x0F, 0x11, 0x0F}}, {'c', {0x00, 0x00, 0x0E, 0x10, 0x10, 0x11, 0x0E}},
     {'d', {0x01, 0x01, 0x0D, 0x13, 0x11, 0x11, 0x0F}}, {'e', {0x00, 0x00, 0x0E, 0x11, 0x1F, 0x10, 0x0E}},
     {'h', {0x10, 0x10, 0x16, 0x19, 0x11, 0x11, 0x11}}, {'i', {0x04, 0x00, 0x0C, 0x04, 0x04, 0x04, 0x0E}},
-    {'m', {0x00, 0x00, 0x1A, 0x15, 0x15, 0x11, 0x11}}, {'o', {0x00, 0x00, 0x0E, 0x11, 0x11, 0x11, 0x0E}},
+    {'m', {0x00, 0x00, 0x1A, 0x15, 0x15, 0x11, 0x11}}, {'n', {0x00, 0x00, 0x16, 0x19, 0x11, 0x11, 0x11}},
+    {',', {0x00, 0x00, 0x00, 0x00, 0x0C, 0x04, 0x08}}, {'o', {0x00, 0x00, 0x0E, 0x11, 0x11, 0x11, 0x0E}},
     {'p', {0x00, 0x00, 0x1E, 0x11, 0x1E, 0x10, 0x10}}, {'r', {0x00, 0x00, 0x16, 0x19, 0x10, 0x10, 0x10}},
     {'s', {0x00, 0x00, 0x0E, 0x10, 0x0E, 0x01, 0x1E}}, {'t', {0x08, 0x08, 0x1C, 0x08, 0x08, 0x09, 0x06}},
     {'w', {0x00, 0x00, 0x11, 0x11, 0x15, 0x15, 0x0A}}, {'x', {0x00, 0x00, 0x11, 0x0A, 0x04, 0x0A, 0x11}},
@@ -335,6 +336,7 @@ struct view_painter::layout {
     int caption_scale = 1;    // and of the caption
     double ring_radius = 4.5;
     std::vector<const nucleus_mark*> shown;            // ringed
+    std::vector<const point_mark*> shown_points;       // the diamonds
     std::vector<std::pair<std::string, box>> labels;   // their periods
     std::optional<box> caption;
 };
@@ -369,15 +371,16 @@ view_painter::view_painter(int width, int height, int supersample, view_marks ma
     }
     for (const nucleus_mark& n : l.marks.nuclei)
         if (near_picture(n.at, l.ring_radius, width, height)) l.shown.push_back(&n);
-    // Each label beside its ring, on the first side where it fits in the
-    // picture without covering an earlier one, the caption or the cross.
-    for (const nucleus_mark* n : l.shown) {
-        if (n->period <= 0) continue;
-        const std::string text = std::to_string(n->period);
+    for (const point_mark& m : l.marks.points)
+        if (near_picture(m.at, l.ring_radius, width, height)) l.shown_points.push_back(&m);
+    // Each label beside its ring or diamond, on the first side where it fits
+    // in the picture without covering an earlier one, the caption or the
+    // cross.
+    const auto place_label = [&](const std::string& text, pixel_point at) {
         const box size = label_box(text, scale, 0, 0);
         const int bw = size.x1 + 1, bh = size.y1 + 1;
         const int gap = static_cast<int>(std::ceil(l.ring_radius + 2 * l.unit));
-        const int cx = static_cast<int>(std::lround(n->at.x)), cy = static_cast<int>(std::lround(n->at.y));
+        const int cx = static_cast<int>(std::lround(at.x)), cy = static_cast<int>(std::lround(at.y));
         // Beside the ring first, then farther out (past the start cross,
         // which is often right on the ring).
         std::vector<box> sides;
@@ -399,7 +402,11 @@ view_painter::view_painter(int width, int height, int supersample, view_marks ma
         if (!choice) choice = &sides[0];
         placed.push_back(*choice);
         l.labels.emplace_back(text, *choice);
-    }
+    };
+    for (const nucleus_mark* n : l.shown)
+        if (n->period > 0) place_label(std::to_string(n->period), n->at);
+    for (const point_mark* m : l.shown_points)
+        if (!m->label.empty()) place_label(m->label, m->at);
 }
 
 view_painter::~view_painter() = default;
@@ -453,6 +460,15 @@ void view_painter::paint_rows(int y0, int rows, const std::vector<view_escape>& 
     for (const nucleus_mark* n : l.shown) {
         ring(c, n->at, l.ring_radius, 1.0 * unit + 0.4, halo, 0.75);
         ring(c, n->at, l.ring_radius, 0.5 * unit, {255, 255, 255}, 1.0);
+    }
+    // A Misiurewicz point: a diamond, cyan on a dark outline, the size of
+    // the ring, so that it reads apart from the rings and the cross.
+    for (const point_mark* m : l.shown_points) {
+        const double r = l.ring_radius;
+        const pixel_point p = m->at;
+        const pixel_point corners[4] = {{p.x + r, p.y}, {p.x, p.y - r}, {p.x - r, p.y}, {p.x, p.y + r}};
+        for (int i = 0; i < 4; ++i) segment(c, corners[i], corners[(i + 1) % 4], 1.3 * unit + 0.4, halo, 0.75);
+        for (int i = 0; i < 4; ++i) segment(c, corners[i], corners[(i + 1) % 4], 0.75 * unit, {80, 230, 255}, 1.0);
     }
     for (const auto& [text, at] : l.labels) label(c, text, l.scale, at);
     if (l.caption) caption_text(c, l.marks.caption, l.caption_scale, *l.caption);

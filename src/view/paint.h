@@ -23,12 +23,21 @@ struct nucleus_mark {
     std::optional<double> domain_radius;   // in pixels
 };
 
+// A Misiurewicz point: a diamond of its own colour, labelled "k,p"
+// (preperiod, period).
+struct point_mark {
+    pixel_point at;
+    std::string label;
+};
+
 struct view_marks {
     std::vector<nucleus_mark> nuclei;
+    std::vector<point_mark> points;
     std::optional<pixel_point> start;
     // A line along the bottom left, on a dark box ("period 304 size ...");
-    // left out when empty or wider than the picture.  Its characters: the
-    // digits, a c d e h i m o p r s t w x z, '.', '-', '+' and ' '.
+    // left out when empty or wider than the picture.  Its characters (and
+    // the labels'): the digits, a c d e h i m n o p r s t w x z, '.', ',',
+    // '-', '+' and ' '.
     std::string caption;
 };
 

@@ -55,8 +55,10 @@ bool finite(const lowcomplex<T>& z)
 
 // |a| < |b|, without squares that leave T's range.  The magnitudes (the
 // larger part) decide most cases; near a tie both are scaled by b's.
+// Inlined into the step loops: as a call, it made the compiler keep eps
+// on the stack around it once the loop held Newton's state too.
 template <class T>
-bool closer_to_zero(const lowcomplex<T>& a, const lowcomplex<T>& b)
+[[gnu::always_inline]] inline bool closer_to_zero(const lowcomplex<T>& a, const lowcomplex<T>& b)
 {
     const T ma = magnitude(a);
     const T mb = magnitude(b);
@@ -98,8 +100,12 @@ struct view_reference<T>::table {
         std::int64_t spent = 0;     // steps, of the budget
     };
     // Out of line: the rare paths stay out of the pixels' loop.
-    [[gnu::noinline, gnu::cold]] bool try_newton(newton_state& s, const lowcomplex<T>& d, const lowcomplex<T>& eps,
-                                      const lowcomplex<T>& held, const T& apart, std::int64_t n,
+    // Its values are taken by value: a reference to the loop's eps or
+    // held would keep them in memory through every step of the loop, a
+    // store and a load in the chain of each step's dependences (the
+    // seahorse view had slowed by a third with the same instructions).
+    [[gnu::noinline, gnu::cold]] bool try_newton(newton_state& s, lowcomplex<T> d, lowcomplex<T> eps,
+                                      lowcomplex<T> held, T apart, std::int64_t n,
                                       bool use_table) const;
     [[gnu::noinline]] bool attracting_cycle(const lowcomplex<T>& d, lowcomplex<T> z0, std::int64_t p, bool use_table,
                           std::int64_t budget, std::int64_t& spent) const;
@@ -252,8 +258,8 @@ bool view_reference<T>::table::attracting_cycle(const lowcomplex<T>& d, lowcompl
 // merged runs and all, as the orbit itself has taken: it can at most
 // about double a pixel's cost.  True when the pixel is interior.
 template <class T>
-bool view_reference<T>::table::try_newton(newton_state& s, const lowcomplex<T>& d, const lowcomplex<T>& eps,
-                                          const lowcomplex<T>& held, const T& apart, std::int64_t n,
+bool view_reference<T>::table::try_newton(newton_state& s, lowcomplex<T> d, lowcomplex<T> eps,
+                                          lowcomplex<T> held, T apart, std::int64_t n,
                                           bool use_table) const
 {
     const T near_share = T(0x1p-4);
@@ -550,6 +556,7 @@ void render_view_rows(const view_scene<T>& scene, const std::function<void(const
         if (n.domain_radius) mark.domain_radius = std::min(1e9, low_to_double(*n.domain_radius / size));
         marks.nuclei.push_back(mark);
     }
+    for (const view_point<T>& m : scene.points) marks.points.push_back({pixel_of(scene, size, m.offset), m.label});
     if (scene.start) marks.start = pixel_of(scene, size, *scene.start);
     marks.caption = scene.caption;
     const view_painter painter(scene.width, scene.height, k, marks);

@@ -83,6 +83,13 @@ struct view_nucleus {
     std::optional<T> domain_radius;   // its atom domain; none when unbounded
 };
 
+// A Misiurewicz point to mark, with its label ("3,1").
+template <class T>
+struct view_point {
+    lowcomplex<T> offset;             // the point minus c0
+    std::string label;
+};
+
 template <class T>
 struct view_scene {
     std::vector<lowcomplex<T>> reference;   // Z_0 = 0, ..., Z_{q-1}
@@ -92,6 +99,7 @@ struct view_scene {
     int height = 0;
     std::int64_t max_iterations = 0;
     std::vector<view_nucleus<T>> nuclei;
+    std::vector<view_point<T>> points;      // Misiurewicz points
     std::optional<lowcomplex<T>> start;     // the start point minus c0
     unsigned threads = 0;                   // 0: as many as the machine has
     // Samples per pixel along each axis (1 to 16), their colours averaged:
@@ -154,7 +162,8 @@ std::vector<view_escape> view_escapes(const view_scene<T>& scene, view_method me
 // The picture: escaped pixels on a smooth gradient of their continuous
 // iteration count (log-scaled over the counts in view), interior ones
 // dark; atom domains as circles, the start point as a cross, each nucleus
-// in view as a ring labelled with its period.  Throws as view_escapes, and
+// in view as a ring labelled with its period, each Misiurewicz point as a
+// diamond labelled with its pair.  Throws as view_escapes, and
 // on a supersample outside 1 to 16.
 template <class T>
 rgba_image render_view(const view_scene<T>& scene);

@@ -25,15 +25,22 @@ fault = os.environ.get("FAULT", "")
 words = sys.argv[1:]
 re_, im_ = words[-2], words[-1]
 period = int(words[words.index("-p") + 1]) if "-p" in words else None
-row = [r for r in deep_check.read_table(%(table)r) if (r["start_re"], r["start_im"]) == (re_, im_)][0]
+table = deep_check.read_table(%(table)r)
+row = [r for r in table if (r["start_re"], r["start_im"]) == (re_, im_)][0]
 p = row["period"]
+inside = row["inside"] == "yes"
+# a shallower level of a julia start point, solved from it
+far = period is not None and period != p
+if far:
+    row = [r for r in table if r["family"] == row["family"] and r["period"] == period and r["inside"] == "yes"][0]
+    inside = False
 d = max(37, deep_check.ceil_log10_inverse(row["size"]) + 15)
 
 def printed(x, digits):
     with localcontext() as ctx:
         ctx.prec = len(x) + 10
         v = Decimal(x).quantize(Decimal(1).scaleb(-digits), rounding=ROUND_HALF_EVEN)
-        if fault == "digit":
+        if fault == "digit" or (fault == "far_digit" and far):
             v += Decimal(1).scaleb(-digits)
         text = format(v, "f")
     if "." in text:
@@ -56,7 +63,6 @@ def half_distance():
         dim = Decimal(printed(row["center_im"], d)) - Decimal(row["center_im"])
         return format((dre * dre + dim * dim).sqrt() / 2, ".3e")
 
-inside = row["inside"] == "yes"
 if fault == "inside":
     inside = not inside
 radius = [w for w in words if w.startswith("--radius=")]
@@ -90,13 +96,15 @@ with tempfile.TemporaryDirectory() as work:
         f.write(STAND_IN % {"here": here, "table": os.path.abspath(TABLE)})
     os.chmod(stand_in, 0o755)
     # a real-axis center (imaginary part 0), a far start point (search
-    # status 1), and a complex center
-    rows = ["real100.in", "chain11.far", "julia5.in"]
+    # status 1), a complex center, and one with a shallower level on the way
+    rows = ["real100.in", "chain11.far", "julia5.in", "julia6.in"]
     for fault, expected in [("", 0), ("digit", 1), ("short", 1), ("bits", 1), ("inside", 1), ("stderr", 1),
-                            ("wrong_period", 1), ("uncertified", 1), ("bound", 1)]:
+                            ("wrong_period", 1), ("uncertified", 1), ("bound", 1), ("far_digit", 1)]:
         for name in rows:
             if fault == "wrong_period" and name.endswith(".far"):
                 continue  # a far start point need not reach P in the search
+            if (fault == "far_digit") != (name == "julia6.in") and fault != "":
+                continue  # only julia6.in has a shallower level; the other faults are seen at the rest
             r = subprocess.run([sys.executable, os.path.join(here, "deep_check.py"), stand_in, TABLE, name],
                                capture_output=True, text=True, env=dict(os.environ, FAULT=fault))
             if r.returncode != expected:

@@ -19,9 +19,18 @@ For each row selected, by name or by label:
       and no other nucleus lies that near): the last object says "in_disc"
       with "disc_period" P, and the component listed has the digits;
 
-  nucleus-find --json RE IM          (the search; --max-period=P beyond 100000)
+  nucleus-find --json -p Q RE IM     (a julia or real start point inside,
+                                      for the period Q of each shallower level)
+      the nucleus of that level (its row's center), from a start point far
+      from it (10^15 to 10^150 of its sizes: each julia level lies in an
+      embedded Julia set around the one before, the real islands ever
+      nearer -2), with its row's digits and bits, and not holding the
+      start point;
+
+  nucleus-find --json RE IM          (the search; --max-period=P beyond 10000000)
       a start point inside: exactly one component listed contains it, of
-      period P, with the same digits and bits; a start point outside: every
+      period P, with the same digits and bits, and those of the shallower
+      julia levels on the way have their rows' digits; a start point outside: every
       component of period P listed has the same digits and does not contain
       it (the search may end without one, status 1).
 
@@ -36,7 +45,8 @@ import sys
 import time
 from decimal import Decimal, localcontext
 
-DEFAULT_MAX_PERIOD = 100000
+DEFAULT_MAX_PERIOD = 10000000
+DISC_MAX_PERIOD = 100000
 FIELDS = ["name", "family", "label", "period", "offset", "size", "angle", "shape", "inside",
           "start_re", "start_im", "center_re", "center_im"]
 
@@ -74,9 +84,20 @@ def digits_after_point(text):
 
 
 class Checker:
-    def __init__(self, program):
+    def __init__(self, program, rows=()):
         self.program = program
         self.failures = []
+        self.rows = list(rows)
+
+    def levels_on_the_way(self, row):
+        """The rows of the shallower levels of a julia or real start point
+        inside (their nuclei lie on the way to it: each julia level in an
+        embedded Julia set around the one before, each real island nearer
+        -2 than the one of a lower period), by period."""
+        if row["family"] not in ("julia", "real") or row["inside"] != "yes":
+            return {}
+        return {r["period"]: r for r in self.rows
+                if r["family"] == row["family"] and r["inside"] == "yes" and r["period"] < row["period"]}
 
     def fail(self, row, what):
         self.failures.append("%s: %s" % (row["name"], what))
@@ -193,6 +214,21 @@ class Checker:
                 self.bits_ok(row, obj, "-p %d" % p)
                 self.center_ok(row, obj, "-p %d" % p)
 
+        # Far starts: each shallower level solved from this start point.
+        lower = self.levels_on_the_way(row)
+        for q, level in sorted(lower.items()):
+            far, _ = self.run(row, ["--json", "-p", str(q)] + start)
+            what = "-p %d from %s" % (q, row["name"])
+            if far is None:
+                continue
+            if not far or far[0].get("period") != q:
+                self.fail(row, "%s: %s" % (what, [o.get("period") for o in far]))
+                continue
+            if far[0].get("contains_start") is not False:
+                self.fail(row, "%s: contains_start %r" % (what, far[0].get("contains_start")))
+            self.bits_ok(level, far[0], what)
+            self.center_ok(level, far[0], what)
+
         search = ["--json"]
         if p > DEFAULT_MAX_PERIOD:
             search.append("--max-period=%d" % p)
@@ -201,7 +237,9 @@ class Checker:
             with localcontext() as ctx:
                 ctx.prec = 30
                 radius = format(2 * Decimal(row["offset"]) * Decimal(row["size"]), ".6e")
-            in_disc, _ = self.run(row, search + ["--radius=" + radius] + start)
+            # (--radius walks each part of the disc 100000 steps unless told)
+            by_radius = ["--max-period=%d" % p] if p > DISC_MAX_PERIOD else []
+            in_disc, _ = self.run(row, search + by_radius + ["--radius=" + radius] + start)
             if in_disc is not None:
                 end = in_disc[-1] if in_disc else {}
                 if end.get("end") != "in_disc" or end.get("disc_period") != p:
@@ -220,6 +258,11 @@ class Checker:
                 else:
                     self.bits_ok(row, holding[0], "search")
                     self.center_ok(row, holding[0], "search")
+                for o in found:
+                    level = lower.get(o.get("period"))
+                    if level is not None:
+                        self.bits_ok(level, o, "search, period %d" % level["period"])
+                        self.center_ok(level, o, "search, period %d" % level["period"])
             else:
                 for o in found:
                     if o.get("period") != p:
@@ -239,7 +282,7 @@ def main():
     rows = [r for r in read_table(table) if r["name"] in selected or r["label"] in selected]
     if not rows:
         raise SystemExit("no row of %s is named or labelled %s" % (table, " ".join(selected)))
-    checker = Checker(program)
+    checker = Checker(program, read_table(table))
     for row in rows:
         checker.check(row)
     if checker.failures:

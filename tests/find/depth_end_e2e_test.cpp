@@ -74,10 +74,14 @@ TEST(FindDepth, ExtendedRealsKnowTheirLimit)
     const auto ld = run_find({"--ld", "-p", "36025", chain11_re, chain11_im});
     EXPECT_EQ(ld.exit_status, 1);
     EXPECT_EQ(ld.err, "nucleus-find: no component found: " + reason + "\n");
+    // (The start point's 32 digits are rounded to 64 bits: a note says so,
+    // and the end echoes them as typed.)
     const auto ld_lines = lines_of(ld.out);
-    ASSERT_EQ(ld_lines.size(), 2u) << ld.out;
-    EXPECT_EQ(ld_lines[0], "note: " + reason);
-    EXPECT_EQ(ld_lines[1].rfind("end: the given period 36025 gave no component; c = ", 0), 0u);
+    ASSERT_EQ(ld_lines.size(), 3u) << ld.out;
+    EXPECT_EQ(ld_lines[0].rfind("note: c was rounded to 64-bit extended reals: ", 0), 0u) << ld_lines[0];
+    EXPECT_EQ(ld_lines[1], "note: " + reason);
+    EXPECT_EQ(ld_lines[2], std::string("end: the given period 36025 gave no component; c = ") + chain11_re + " + " +
+                               chain11_im + "i");
 
     const auto mp = run_find({"-p", "36025", chain11_re, chain11_im});
     EXPECT_EQ(mp.exit_status, 0);
@@ -128,8 +132,9 @@ TEST(FindDepth, ForcedPrecision)
 
 // A start point with more digits than 176 bits carry is read at the bits
 // its digits need: 60 significant digits are 208 bits and 8 more, so even
-// the period-1 component is solved beyond the kit's 176 bits, at the
-// narrowest width of the full precision that holds 208 bits, 240.
+// the period-1 component, which holds it, is solved beyond the kit's 176
+// bits, at the narrowest width of the full precision that holds 208 bits,
+// 240.
 TEST(FindDepth, StartPointDigitsSetThePrecision)
 {
     const auto r = run_find(

@@ -253,8 +253,12 @@ TEST(FindOutput, NoneFound)
         // records the fault and goes on.
         {{"-p", "2", "-0.5"}, "period 2: Newton's method did not converge in 32 steps", given_two},
         {{"--ld", "-p", "2", "-0.5"}, "period 2: an overflow, invalid operation or division by zero", given_two},
+        // (0.3 is no binary fraction: the note gives the 64-bit number held,
+        // the nearest to 3/10, to 21 digits, computed apart in Python's
+        // fractions; the end echoes the words as typed.)
         {{"--ld", "-p2", "-0.5", "0.3"},
          "period 2: Newton's method did not converge in 16 steps",
+         "note: c was rounded to 64-bit extended reals: -0.5 + 0.300000000000000000011i\n"
          "end: the given period 2 gave no component; c = -0.5 + 0.3i\n"},
         // |c|^2 passes the bound at the first orbit step; in extended reals
         // it overflows on the way, where nucleus-ld would stop with status 3.
@@ -263,7 +267,8 @@ TEST(FindOutput, NoneFound)
          "end: the given period 1 gave no component; c = 1e+3000 + 0i\n"},
         {{"--ld", "-p", "1", "1e3000"},
          "period 1: an overflow, invalid operation or division by zero",
-         "end: the given period 1 gave no component; c = 1e+3000 + 0i\n"},
+         "note: c was rounded to 64-bit extended reals: 9.99999999999999999986e+2999 + 0i\n"
+         "end: the given period 1 gave no component; c = 1e3000 + 0i\n"},
         {{"-p", "20", "2"},
          "period 20: the derivative grew past the overflow bound in Newton's method",
          "end: the given period 20 gave no component; c = 2 + 0i\n"},

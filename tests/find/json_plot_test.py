@@ -62,6 +62,10 @@ def components(*words):
     ends[words] = end
     for line in lines[:-1]:
         obj = json.loads(line)  # one whole object per line
+        # (a note, such as --ld's of a c rounded to 64 bits, is an object
+        # of its own)
+        if list(obj) == ["note"] and type(obj["note"]) is str:
+            continue
         if list(obj) != KEYS:
             fail("%s: keys %s" % (" ".join(words), list(obj)))
         for key in ("period", "newton_steps", "precision_bits"):

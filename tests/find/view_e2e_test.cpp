@@ -426,3 +426,127 @@ TEST(FindView, StopSignals)
 }
 
 }  // namespace
+
+// -m and --preperiod draw the plane around the Misiurewicz point nearest to
+// c, 4 max(domain_size, distance) wide, each point a cyan diamond of its
+// own.  The points are known: the (3, 1) point is the real root of
+// c^3 + 2c^2 + 2c + 2 (z_3 = -z_2 ... z_4 = z_3 gives it), solved here; the
+// (2, 2) point is i.  The distance is worked out here from c; the domain
+// size is the table's.
+TEST(FindView, MisiurewiczPointsAreMarkedWhereTheFramingPutsThem)
+{
+    long double m31 = -1.5L;
+    for (int k = 0; k < 60; ++k) m31 -= (((m31 + 2) * m31 + 2) * m31 + 2) / ((3 * m31 + 4) * m31 + 2);
+    ASSERT_NEAR(static_cast<double>(m31), -1.5436890126920764, 1e-15);
+    const struct {
+        const char* what;
+        std::vector<std::string> words;
+        std::complex<long double> c, known;   // the start and a point it finds
+        bool framed_on_known;                 // the nearest point found
+    } cases[] = {
+        {"-m near (3, 1)", {"-m", "-1.56", "0.02"}, {-1.56L, 0.02L}, {m31, 0.0L}, true},
+        {"the trap to i", {"--preperiod=2", "-p", "2", "-0.1369272270507180298", "0.9209450286028789387"},
+         {-0.1369272270507180298L, 0.9209450286028789387L}, {0.0L, 1.0L}, true},
+        // The (10, 3) point lies nearer: the view is framed on it, i inside.
+        {"-m near i", {"-m", "0.0002", "1.0001"}, {0.0002L, 1.0001L}, {0.0L, 1.0L}, false},
+    };
+    const int w = 161, h = 121;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        const std::string path = scratch_path("misiurewicz.png");
+        std::vector<std::string> words = {"--view=" + path, "--view-size=161x121"};
+        words.insert(words.end(), row.words.begin(), row.words.end());
+        const auto plain = run_find(row.words);
+        ASSERT_EQ(plain.exit_status, 0) << plain.err;
+        const auto drawn = run_find(words);
+        EXPECT_EQ(drawn.exit_status, 0);
+        EXPECT_EQ(drawn.err, "");
+        EXPECT_EQ(without_framing(drawn.out, path), plain.out);
+
+        // The rows: the nearest point's domain size and distance.
+        const auto lines = lines_of(plain.out);
+        ASSERT_GE(lines.size(), 3u);
+        std::complex<long double> nearest;
+        long double nearest_distance = INFINITY, nearest_domain = 0;
+        for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+            const auto v = split_words(lines[i]);
+            ASSERT_EQ(v.size(), 10u) << lines[i];
+            const std::complex<long double> p(std::stold(v[2]), std::stold(v[3]));
+            const long double d = std::abs(p - row.c);
+            EXPECT_NEAR(static_cast<double>(d / std::stold(v[7])), 1.0, 1e-5) << "the distance printed";
+            if (d < nearest_distance) nearest = p, nearest_distance = d, nearest_domain = std::stold(v[6]);
+        }
+        if (row.framed_on_known) EXPECT_LT(static_cast<double>(std::abs(nearest - row.known)), 1e-30);
+
+        const std::map<std::string, std::string> chunks = read_png_texts(path);
+        for (const char* key : {"view", "view_center_re", "view_center_im", "view_width", "view_size", "view_max_steps",
+                                "view_number_type"})
+            EXPECT_EQ(chunks.count(key), 1u) << key;
+        const long double width = std::stold(chunks.at("view_width"));
+        EXPECT_NEAR(static_cast<double>(width / (4 * std::max(nearest_domain, nearest_distance))), 1.0, 1e-5);
+        const long double pixel = width / w;
+        const std::complex<long double> center(std::stold(chunks.at("view_center_re")),
+                                               std::stold(chunks.at("view_center_im")));
+        EXPECT_LT(static_cast<double>(std::abs(center - nearest)), static_cast<double>(pixel / 100));
+
+        // The known point's diamond: its cyan pixels lie around the pixel
+        // the framing puts it at, centered on it.
+        const rgba_image image = read_png(path);
+        std::remove(path.c_str());
+        ASSERT_EQ(image.width, w);
+        ASSERT_EQ(image.height, h);
+        const double px = static_cast<double>((row.known.real() - center.real()) / pixel) + 0.5 * w - 0.5;
+        const double py = 0.5 * h - 0.5 - static_cast<double>((row.known.imag() - center.imag()) / pixel);
+        int cyan = 0;
+        double sx = 0, sy = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t* p = rgba(image, x, y);
+                if (std::hypot(x - px, y - py) > 7 || !(p[0] < 140 && p[1] > 200 && p[2] > 230)) continue;
+                ++cyan;
+                sx += x;
+                sy += y;
+            }
+        std::ostringstream around;
+        for (int y = static_cast<int>(py) - 6; y <= static_cast<int>(py) + 6; ++y, around << "\n")
+            for (int x = static_cast<int>(px) - 6; x <= static_cast<int>(px) + 6; ++x)
+                if (x >= 0 && y >= 0 && x < w && y < h)
+                    around << " " << int(rgba(image, x, y)[0]) << "/" << int(rgba(image, x, y)[1]) << "/"
+                           << int(rgba(image, x, y)[2]);
+        ASSERT_GE(cyan, 8) << "no diamond at " << px << "," << py << ":\n" << around.str();
+        EXPECT_NEAR(sx / cyan, px, 0.75);
+        EXPECT_NEAR(sy / cyan, py, 0.75);
+        // The start point is in the picture.
+        const double cx = static_cast<double>((row.c.real() - center.real()) / pixel) + 0.5 * w - 0.5;
+        const double cy = 0.5 * h - 0.5 - static_cast<double>((row.c.imag() - center.imag()) / pixel);
+        EXPECT_TRUE(cx >= 0 && cx <= w - 1 && cy >= 0 && cy <= h - 1) << cx << "," << cy;
+    }
+}
+
+// The tip of the real copy of period 100 (size 2.3e-119) is found, but its
+// view would be far narrower than direct iteration can draw: the table and
+// the end are out, without a framing line, the refusal is said with status
+// 2 and the old picture stays.
+TEST(FindView, MisiurewiczViewTooNarrowIsRefusedAfterTheTable)
+{
+    const std::string path = scratch_path("narrow.png");
+    { std::ofstream(path) << "old"; }
+    const std::vector<std::string> where = {
+        "-m", "--max-period=208", "--candidate-limit=2", "--",
+        "-1.9999999999999999999999999999999999999999999999999999999999907871951538363036835106026620199483286119965171546746231942125510885849353461567488",
+        "1.4773586534347073078528117885212738389638733251440699936609050755417593317307916423554071062361231866877948215902468994183960803838290097912727e-122"};
+    const auto plain = run_find(where);
+    ASSERT_EQ(plain.exit_status, 0) << plain.err;
+    std::vector<std::string> words = where;
+    words.insert(words.begin(), "--view=" + path);
+    const auto r = run_find(words);
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_EQ(r.out, plain.out);
+    const std::string said = "nucleus-find: --view: the view of a Misiurewicz point is drawn only to a width of 1e-9; "
+                             "this one would be ";
+    EXPECT_EQ(r.err.rfind(said, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - 6), " wide\n") << r.err;
+    EXPECT_EQ(contents(path), "old");
+    EXPECT_EQ(names_beside(path).size(), 1u);
+    std::remove(path.c_str());
+}

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "misiurewicz_reference.h"
 #include "misiurewicz_search.h"
@@ -279,3 +280,56 @@ TEST(misiurewicz, tip_of_a_long_period_island)
 }
 
 }  // namespace
+
+// A told run from the start point alone reads the start's orbit from its
+// solve's first pass (or, where that pass is made at other bits, walks it
+// first): the orbit, to the bit, is orbit_at's, and the answer the one
+// solve_misiurewicz gives from that orbit.  The known cases at 176 bits
+// (the orbit read from the pass) and at 100 (the first pass at more bits:
+// walked), and the tips of the real copies (-2 near, its echoes scoring
+// well).
+TEST(misiurewicz, the_start_orbit_from_the_first_pass_is_the_walked_one)
+{
+    struct start {
+        std::int32_t k, p;
+        const char *re, *im;
+        mpfr_prec_t bits;
+    };
+    std::vector<start> starts;
+    for (const known_case& t : known_cases) {
+        starts.push_back({t.k, t.p, t.re, t.im, 176});
+        starts.push_back({t.k, t.p, t.re, t.im, 100});
+    }
+    starts.push_back({101, 100, "-1.999999999999999999999999999999999999999999999999999999999990787195153836303683510602662019948328611996517154674623194212582387964879466416688843053710000000000", "0", 560});
+    starts.push_back({251, 250, "-1.99999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999547734799326345714612849868772624150857945748314942293641602039247450498736039839970632632438592848265993465823922757562994579389408988813808014051894455661783244088701474961412726", "0", 1110});
+    for (const start& s : starts) {
+        SCOPED_TRACE(std::string(s.re) + " " + std::to_string(s.k) + "," + std::to_string(s.p) + " at " +
+                     std::to_string(s.bits));
+        const bigcomplex c = point_of(s.re, s.im, s.bits);
+        misiurewicz_options options;
+        options.min_bits = s.bits;
+        const mpfr_prec_t walk = full_precision_bits(s.bits);
+        const std::int64_t n = static_cast<std::int64_t>(s.k) + s.p;
+        const low_orbit walked = orbit_at(c, walk, n, no_progress_calls{});
+        low_orbit read;
+        const misiurewicz_answer told = solve_misiurewicz(s.k, s.p, c, walk, options, no_progress_calls{}, read);
+        EXPECT_EQ(read.re, walked.re);
+        EXPECT_EQ(read.im, walked.im);
+        EXPECT_EQ(read.dre, walked.dre);
+        EXPECT_EQ(read.dim, walked.dim);
+        EXPECT_EQ(read.escape_step, walked.escape_step);
+        EXPECT_EQ(read.escaped, walked.escaped);
+        const misiurewicz_answer given = solve_misiurewicz(s.k, s.p, c, walked, options, no_progress_calls{});
+        ASSERT_EQ(told.found, given.found);
+        ASSERT_TRUE(told.found);
+        EXPECT_EQ(told.point.preperiod, given.point.preperiod);
+        EXPECT_EQ(told.point.period, given.point.period);
+        EXPECT_EQ(told.point.bits, given.point.bits);
+        EXPECT_NE(mpfr_equal_p(told.point.point.re().get_mpfr(), given.point.point.re().get_mpfr()), 0);
+        EXPECT_NE(mpfr_equal_p(told.point.point.im().get_mpfr(), given.point.point.im().get_mpfr()), 0);
+        EXPECT_EQ(told.point.multiplier_log2, given.point.multiplier_log2);
+        EXPECT_EQ(told.point.multiplier_angle, given.point.multiplier_angle);
+        EXPECT_EQ(told.point.log2_domain, given.point.log2_domain);
+        EXPECT_EQ(told.point.newton_steps, given.point.newton_steps);
+    }
+}

@@ -184,6 +184,12 @@ void set_start(mpfr_pair& start, const mpfr_pair& nucleus, double log2_size, dou
 
 const deep_case deep_cases[] = {
     {60, 0.1, 2}, {60, 1e20, 3}, {250, 0.1, 2}, {250, 1e20, 3}, {830, 0.1, 2}, {830, 1e20, 3},
+    // Far starts: a perturbed round takes only T's digits off the distance
+    // left, a Newton step in full precision squares it.  From 10^45 and
+    // 10^80 sizes one such step comes between the first round and the last
+    // (perturbed rounds alone took 4 and 6); from 10^30 two more
+    // perturbed rounds cost less than the step.
+    {60, 1e30, 4}, {250, 1e45, 3}, {830, 1e80, 3},
 };
 
 TYPED_TEST(Perturbed, DeepSolveAgreesWithThePlainReference)
