@@ -99,36 +99,61 @@ void certify_any(benchmark::State& state, const certify_row* r)
 }
 
 // A shallow component in the 176-bit kit (mp_edition): its solve from the
-// start point as the search makes it (Newton's method and the period check)
-// against the proof, which makes one more z-only orbit of the center.
+// start point as the search makes it (Newton's method and the period check
+// at the center) against the proof, which takes the orbit of the center
+// from the period check (proof_orbit_keeper): its cost is what keeping the
+// orbit adds to the check, and the proof's pass along it.  Beside it, in
+// the same run, the proof as it was, on a z-only orbit of its own
+// (own_proof_per_solve); bounds_s is the proof's pass alone.
 void certify_kit(benchmark::State& state, const char* re, const char* im, std::int32_t p)
 {
     using K = mp_edition;
     const K::complex_type c(K::word_to_real(re), K::word_to_real(im));
-    double solve = 0, proof = 0;
-    bool proved = true;
+    double solve = 0, proof = 0, own = 0, bounds = 0;
+    bool proved = true, same = true;
+    proof_orbit_keeper<K> kept;
     for (auto _ : state) {
         const auto t0 = bench_clock::now();
         const auto solved = newton_nucleus<K>(p, c, precision_aware_rule<K>{});
         const auto t1 = bench_clock::now();
+        const std::int32_t checked = check_period_at<K>(direct_parameter<K>{solved.center});
+        const auto t2 = bench_clock::now();
         // (the size is the search's, made for the table anyway)
         state.PauseTiming();
-        const auto size = size_estimate<K>(p, solved.center);
+        const auto size = to_low<long double>(size_estimate<K>(p, solved.center));
         state.ResumeTiming();
-        const auto t1b = bench_clock::now();
-        const auto Z = proof_orbit<K>(solved.center, p);
-        const auto cert = deep_search_detail::prove_center<long double>(
-            p, Z, big_value(solved.center), K::precision_bits, to_low<long double>(size));
-        const auto t2 = bench_clock::now();
-        proved = proved && cert.proved;
-        solve += seconds_between(t0, t1);
-        proof += seconds_between(t1b, t2);
-        state.SetIterationTime(seconds_between(t0, t1) + seconds_between(t1b, t2));
+        const auto t3 = bench_clock::now();
+        kept.start(p);
+        const std::int32_t checked_again = check_period_at<K>(direct_parameter<K>{solved.center}, kept);
+        const auto Z = kept.orbit(solved.center, p);
+        const auto t3b = bench_clock::now();
+        const auto cert = deep_search_detail::prove_center<long double>(p, Z, big_value(solved.center),
+                                                                        K::precision_bits, size);
+        const auto t4 = bench_clock::now();
+        const auto Z_own = proof_orbit<K>(solved.center, p);
+        const auto cert_own = deep_search_detail::prove_center<long double>(p, Z_own, big_value(solved.center),
+                                                                            K::precision_bits, size);
+        const auto t5 = bench_clock::now();
+        proved = proved && cert.proved && checked == p && checked_again == p;
+        same = same && Z.size() == Z_own.size() && cert.r.log2() == cert_own.r.log2() &&
+               cert.proved == cert_own.proved;
+        for (std::size_t k = 0; same && k < Z.size(); ++k)
+            same = Z[k].re == Z_own[k].re && Z[k].im == Z_own[k].im;
+        const double check_s = seconds_between(t1, t2);
+        solve += seconds_between(t0, t2);
+        proof += seconds_between(t3, t4) - check_s;
+        own += seconds_between(t4, t5);
+        bounds += seconds_between(t3b, t4);
+        state.SetIterationTime(seconds_between(t0, t2) + seconds_between(t3, t4) - check_s);
     }
     if (!proved) state.SkipWithError("not proved");
-    state.counters["solve_s"] = solve / static_cast<double>(state.iterations());
-    state.counters["proof_s"] = proof / static_cast<double>(state.iterations());
+    if (!same) state.SkipWithError("the kept orbit is not the proof's own");
+    const double n = static_cast<double>(state.iterations());
+    state.counters["solve_s"] = solve / n;
+    state.counters["proof_s"] = proof / n;
     state.counters["proof_per_solve"] = proof / solve;
+    state.counters["own_proof_per_solve"] = own / solve;
+    state.counters["bounds_s"] = bounds / n;
 }
 BENCHMARK_CAPTURE(certify_kit, p304, "-0.31858988", "0.62252567", 304)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(certify_kit, p1900, "-0.31856978", "0.62255716", 1900)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -55,6 +55,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "bigreal.h"
@@ -351,6 +352,46 @@ reference_orbit<long double> proof_orbit(const typename E::complex_type& c, std:
     }
     return z;
 }
+
+// The orbit that proof_orbit<E>(c, p) makes, kept from the values of a
+// pass that makes the same orbit anyway (the period check at the center,
+// check.h: the same direct orbit of c in E, so the very same values), so
+// that the proof of a center of the kit costs no orbit of its own.
+// `start(p)` before the pass, to keep up to z_p; orbit(c, q) after it, for
+// q <= p, makes the orbit itself where the pass stopped short of z_q.
+template <class E>
+class proof_orbit_keeper {
+public:
+    void start(std::int32_t p)
+    {
+        z_.clear();
+        z_.reserve(static_cast<std::size_t>(p) + 1);
+        z_.push_back({});
+        cap_ = p;
+        ended_ = false;
+    }
+    void operator()(std::int32_t k, const typename E::complex_type& w)
+    {
+        if (ended_ || k > cap_ || static_cast<std::size_t>(k) != z_.size()) return;
+        z_.push_back({nearest_long_double(w.re().get_mpfr()), nearest_long_double(w.im().get_mpfr())});
+        if (norm(z_.back()) > 4.5L) ended_ = true;
+    }
+    reference_orbit<long double> orbit(const typename E::complex_type& c, std::int32_t q)
+    {
+        const std::size_t n = static_cast<std::size_t>(q) + 1;
+        if (q <= cap_ && z_.size() >= n) {
+            z_.resize(n);
+            return std::move(z_);
+        }
+        if (q <= cap_ && ended_) return std::move(z_);  // proof_orbit stops there too
+        return proof_orbit<E>(c, q);
+    }
+
+private:
+    reference_orbit<long double> z_;
+    std::int32_t cap_ = 0;
+    bool ended_ = false;
+};
 
 inline bool finite_low(double x) { return std::isfinite(x); }
 inline bool finite_low(long double x) { return std::isfinite(x); }

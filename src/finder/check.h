@@ -8,9 +8,20 @@
 #include "edition.h"
 #include "orbit.h"
 
-// The check along the orbit of 0 at a parameter (orbit.h).
-template <class E, class Parameter>
-std::int32_t check_period_at(const Parameter& c)
+// A watcher of the check that sees nothing.
+struct no_orbit_watch {
+    template <class Z>
+    void operator()(std::int32_t, const Z&) const
+    {
+    }
+};
+
+// The check along the orbit of 0 at a parameter (orbit.h); `watch(k, z_k)`
+// sees each value of the orbit it makes, z_1 up to the one it stops at (so
+// that a caller who needs the orbit at that parameter, as the proof of a
+// center does, takes it from here instead of making it once more).
+template <class E, class Parameter, class Watch = no_orbit_watch>
+std::int32_t check_period_at(const Parameter& c, Watch&& watch = Watch{})
 {
     static_assert(edition_check_ok<E>());
     using complex_type = typename E::complex_type;
@@ -24,6 +35,7 @@ std::int32_t check_period_at(const Parameter& c)
     const real_type orbit(E::orbit_threshold);
     for (std::int32_t k = 1; k < E::check_steps; ++k) {
         const complex_type& z = z_k.next();
+        watch(k, z);
         P *= E::twice(z);
         // Escape is tested first: a tiny multiplier on an escaping step
         // is no evidence of a cycle.

@@ -360,7 +360,8 @@ public:
     template <class Progress>
     bool evaluate(candidate_record& record, Progress&& progress)
     {
-        const bool inside = kit_.evaluate(record, progress);
+        kept_.start(record.period);
+        const bool inside = kit_.evaluate(record, progress, kept_);
         if (record.outcome == candidate_outcome::confirmed) {
             const auto& f = kit_.components().back();
             component out;
@@ -373,8 +374,9 @@ public:
                 out.kit = true;
                 out.kit_text_re = K::center_text(real(f.center));
                 out.kit_text_im = K::center_text(imag(f.center));
-                // The orbit of the center, once more, for its proof.
-                const auto Z = proof_orbit<K>(f.center, f.period);
+                // The orbit of the center for its proof, as the period
+                // check made it.
+                const auto Z = kept_.orbit(f.center, f.period);
                 const lowcomplex<long double> size{as_long_double(out.found.size.re),
                                                    as_long_double(out.found.size.im)};
                 out.certificate =
@@ -442,6 +444,7 @@ private:
     }
 
     candidate_evaluator<K, direct_family<K>, precision_aware_rule<K>> kit_;
+    proof_orbit_keeper<K> kept_;  // the orbit of the last center checked
     deep_search_detail::perturbed_candidates<T> shared_;
     std::vector<component> components_;
 };

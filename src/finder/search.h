@@ -210,6 +210,14 @@ public:
     template <class Progress>
     bool evaluate(candidate_record& record, Progress&& progress)
     {
+        return evaluate(record, progress, no_orbit_watch{});
+    }
+
+    // The same, with `watch(k, z_k)` shown the orbit of the center that the
+    // period check makes (check.h).
+    template <class Progress, class Watch>
+    bool evaluate(candidate_record& record, Progress&& progress, Watch&& watch)
+    {
         const std::int32_t p = record.period;
         E::clear_faults();
         const auto solved = solve(p, start_, progress);
@@ -223,7 +231,7 @@ public:
         const complex_type& center = found.center;
         // The check cannot fault at a center the solver converged to (its
         // orbit is bounded); the test after the measures would see it.
-        const std::int32_t checked = check_period_at<E>(family_.at(center));
+        const std::int32_t checked = check_period_at<E>(family_.at(center), watch);
         record.checked_period = checked;
         if (checked == 0) {
             record.outcome = candidate_outcome::no_period;

@@ -17,6 +17,7 @@
 #include "arb_proof.h"
 #include "big_edition.h"
 #include "certify.h"
+#include "check.h"
 #include "find_e2e_support.h"
 #include "full_precision.h"
 #include "mp_edition.h"
@@ -187,6 +188,41 @@ TEST(CertifiedCenters, NearestLongDoubleIsMpfrs)
         mpfr_clear(x);
     }
     gmp_randclear(random);
+}
+
+// The kit's proof takes the orbit of its center from the period check
+// (proof_orbit_keeper): bit for bit the orbit proof_orbit makes, whether
+// the check reached z_q, stopped short of it (at the period-3 center asked
+// for period 6), stopped at an escape (c = 0.3 + 0.6i), or was asked for
+// less than it made.
+TEST(CertifiedCenters, KeptOrbitIsTheProofsOwn)
+{
+    using K = mp_edition;
+    struct kept_case {
+        const char* re;
+        const char* im;
+        std::int32_t watched, asked;
+    };
+    const kept_case cases[] = {
+        {"-0.122561166876653619975245551820735654052696", "0.744861766619744236593170428604392367240163", 3, 3},
+        {"-0.122561166876653619975245551820735654052696", "0.744861766619744236593170428604392367240163", 6, 6},
+        {"-1.7548776662466927600495088963585286918946", "0", 3, 3},
+        {"-1", "0", 4, 2},
+        {"0.3", "0.6", 40, 40},
+    };
+    for (const auto& k : cases) {
+        const K::complex_type c(K::word_to_real(k.re), K::word_to_real(k.im));
+        proof_orbit_keeper<K> kept;
+        kept.start(k.watched);
+        check_period_at<K>(direct_parameter<K>{c}, kept);
+        const auto got = kept.orbit(c, k.asked);
+        const auto want = proof_orbit<K>(c, k.asked);
+        ASSERT_EQ(got.size(), want.size()) << k.re << " " << k.asked;
+        for (std::size_t n = 0; n < want.size(); ++n) {
+            EXPECT_EQ(std::memcmp(&got[n].re, &want[n].re, 10), 0) << k.re << " step " << n;
+            EXPECT_EQ(std::memcmp(&got[n].im, &want[n].im, 10), 0) << k.re << " step " << n;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

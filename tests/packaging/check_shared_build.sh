@@ -18,10 +18,13 @@ require_tools ldd
 
 build=$scratch/build
 prefix=$scratch/prefix
+# The second build is the longest test of the suite: built one unit at a
+# time, it alone held the whole run up for two minutes.
+jobs=$(nproc 2>/dev/null || echo 2)
 if ! "$cmake" -S "$source" -B "$build" -G "$generator" -DCMAKE_C_COMPILER="$cc" \
         -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE="$build_type" \
         -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF >"$scratch/log" 2>&1 ||
-   ! "$cmake" --build "$build" --target "${programs[@]}" compressed_docs >>"$scratch/log" 2>&1 ||
+   ! "$cmake" --build "$build" --parallel "$jobs" --target "${programs[@]}" compressed_docs >>"$scratch/log" 2>&1 ||
    ! "$cmake" --install "$build" --prefix "$prefix" >>"$scratch/log" 2>&1; then
     cat "$scratch/log"
     echo "FAIL: configure, build or install with -DBUILD_SHARED_LIBS=ON failed"
