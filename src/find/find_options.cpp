@@ -248,7 +248,7 @@ constexpr option_row option_rows[] = {
      [](const char* word, const char* name, find_command& out, std::string& error) {
          return read_file_name(word, name, out.plot_path, error);
      }},
-    {"view", 0, "FILE.png", "also write a picture of the plane around c, framed on\nthe smallest component found that holds it",
+    {"view", 0, "FILE.png", "also write a picture of the plane around c, framed on\nthe smallest component found that holds it (with -m: on\nthe nearest point found)",
      nullptr,
      [](const char* word, const char* name, find_command& out, std::string& error) {
          return read_file_name(word, name, out.view_path, error);
