@@ -203,7 +203,9 @@ TEST(OrbitTrace, LogRunsSpanAtMostAThousandthOfADecade)
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const auto& r = runs[i];
         EXPECT_LE(static_cast<double>(r.last) / r.first, std::pow(10.0, 1.0 / 1024)) << r.first;
-        if (i > 0) EXPECT_EQ(r.first, runs[i - 1].last + 1);
+        if (i > 0) {
+            EXPECT_EQ(r.first, runs[i - 1].last + 1);
+        }
         if (r.last >= r.first + 2 && (r.first > 5000 || r.last < 5000)) {
             EXPECT_EQ(r.low, 0.0) << r.first;
             EXPECT_EQ(r.high, 1.0) << r.first;
