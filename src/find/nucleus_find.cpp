@@ -145,27 +145,42 @@ int draw_view(whole_file& view, const std::string& path, const find_report& repo
     return -1;
 }
 
+// What a run writes beside its rows: the pictures' files, the orbit the
+// plot needs and the progress line.  The files are made before the work, so
+// that a place that cannot be written ends the run before it (file_output.h).
+struct run_outputs {
+    std::unique_ptr<whole_file> plot;
+    std::unique_ptr<orbit_trace> trace;
+    std::unique_ptr<whole_file> view;
+    std::unique_ptr<progress_line> progress;
+};
+
+// Empty, or the message of a picture's file that cannot be made.
+std::string open_outputs(const find_command& command, run_outputs& out)
+{
+    if (!command.plot_path.empty()) {
+        out.plot = std::make_unique<whole_file>();
+        if (std::string error = out.plot->open(command.plot_path); !error.empty()) return error;
+        out.trace = std::make_unique<orbit_trace>();
+    }
+    if (!command.view_path.empty()) {
+        out.view = std::make_unique<whole_file>();
+        if (std::string error = out.view->open(command.view_path); !error.empty()) return error;
+    }
+    if (::isatty(STDERR_FILENO)) out.progress = std::make_unique<progress_line>(STDERR_FILENO);
+    return {};
+}
+
 // -m, --preperiod: the Misiurewicz points near c, as the components' run
 // writes its rows and end.
 int run_misiurewicz_command(const find_command& command)
 {
-    // The picture's file is made before the work, as for components.
-    std::unique_ptr<whole_file> plot;
-    std::unique_ptr<orbit_trace> trace;
-    if (!command.plot_path.empty()) {
-        plot = std::make_unique<whole_file>();
-        const std::string error = plot->open(command.plot_path);
-        if (!error.empty()) return fail_io(error);
-        trace = std::make_unique<orbit_trace>();
-    }
-    std::unique_ptr<whole_file> view;
-    if (!command.view_path.empty()) {
-        view = std::make_unique<whole_file>();
-        const std::string error = view->open(command.view_path);
-        if (!error.empty()) return fail_io(error);
-    }
-    std::unique_ptr<progress_line> progress;
-    if (::isatty(STDERR_FILENO)) progress = std::make_unique<progress_line>(STDERR_FILENO);
+    run_outputs outputs;
+    if (const std::string error = open_outputs(command, outputs); !error.empty()) return fail_io(error);
+    std::unique_ptr<whole_file>& plot = outputs.plot;
+    std::unique_ptr<orbit_trace>& trace = outputs.trace;
+    std::unique_ptr<whole_file>& view = outputs.view;
+    std::unique_ptr<progress_line>& progress = outputs.progress;
     // Stops at a signal, shows the Misiurewicz run's own progress line and
     // collects the orbit for the picture.
     struct misiurewicz_listener : search_listener {
@@ -248,24 +263,12 @@ int run_misiurewicz_command(const find_command& command)
 int run(const find_command& command)
 {
     if (command.misiurewicz) return run_misiurewicz_command(command);
-    // The picture's file is made before the search, so that a place that
-    // cannot be written ends the run before the work (file_output.h).
-    std::unique_ptr<whole_file> plot;
-    std::unique_ptr<orbit_trace> trace;
-    if (!command.plot_path.empty()) {
-        plot = std::make_unique<whole_file>();
-        const std::string error = plot->open(command.plot_path);
-        if (!error.empty()) return fail_io(error);
-        trace = std::make_unique<orbit_trace>();
-    }
-    std::unique_ptr<whole_file> view;
-    if (!command.view_path.empty()) {
-        view = std::make_unique<whole_file>();
-        const std::string error = view->open(command.view_path);
-        if (!error.empty()) return fail_io(error);
-    }
-    std::unique_ptr<progress_line> progress;
-    if (::isatty(STDERR_FILENO)) progress = std::make_unique<progress_line>(STDERR_FILENO);
+    run_outputs outputs;
+    if (const std::string error = open_outputs(command, outputs); !error.empty()) return fail_io(error);
+    std::unique_ptr<whole_file>& plot = outputs.plot;
+    std::unique_ptr<orbit_trace>& trace = outputs.trace;
+    std::unique_ptr<whole_file>& view = outputs.view;
+    std::unique_ptr<progress_line>& progress = outputs.progress;
     find_listener listener(trace.get(), progress.get());
 
     find_location where;
