@@ -145,6 +145,24 @@ int draw_view(whole_file& view, const std::string& path, const find_report& repo
     return -1;
 }
 
+// c as the plot's heading writes it: "RE + IMi" or "RE - IMi".
+std::string c_text(const std::string& re, const std::string& im)
+{
+    return re + (im[0] == '-' ? " - " + im.substr(1) : " + " + im) + "i";
+}
+
+// With --json each row is written, and flushed, as soon as it is confirmed,
+// so that a long run that is stopped keeps what it found; without, nothing.
+template <class Row, class Text>
+std::function<void(const Row&)> json_stream(bool json, progress_line* progress, Text text_of)
+{
+    if (!json) return {};
+    return [progress, text_of](const Row& row) {
+        if (progress) progress->erase();
+        write_out(text_of({row}));
+    };
+}
+
 // What a run writes beside its rows: the pictures' files, the orbit the
 // plot needs and the progress line.  The files are made before the work, so
 // that a place that cannot be written ends the run before it (file_output.h).
@@ -206,18 +224,12 @@ int run_misiurewicz_command(const find_command& command)
     settings.max_steps = command.max_period == default_max_period ? default_misiurewicz_walk : command.max_period;
     settings.max_candidates = command.max_candidates;
     settings.forced_bits = command.precision_bits;
-    std::function<void(const misiurewicz_row&)> stream;
-    if (command.json) {
-        stream = [&](const misiurewicz_row& row) {
-            if (progress) progress->erase();
-            write_out(misiurewicz_json_text({row}));
-        };
-    }
+    const auto stream = json_stream<misiurewicz_row>(command.json, progress.get(), misiurewicz_json_text);
     const misiurewicz_report report = run_misiurewicz(where, settings, &listener, stream);
     if (progress) progress->erase();
     if (plot) {
         plot_input picture;
-        picture.title = report.c_re + (report.c_im[0] == '-' ? " - " + report.c_im.substr(1) : " + " + report.c_im) + "i";
+        picture.title = c_text(report.c_re, report.c_im);
         picture.orbit = trace.get();
         for (const auto& row : report.rows)
             picture.misiurewicz.push_back({std::stoi(row.preperiod), std::stoi(row.period)});
@@ -277,23 +289,13 @@ int run(const find_command& command)
     where.period = command.period;
     const find_settings settings = settings_of(command);
 
-    // With --json each component is written, and flushed, as soon as it is
-    // confirmed: a long run that is stopped keeps what it found.
-    std::function<void(const component_row&)> stream;
-    if (command.json) {
-        stream = [&](const component_row& row) {
-            if (progress) progress->erase();
-            write_out(json_text({row}));
-        };
-    }
+    const auto stream = json_stream<component_row>(command.json, progress.get(), json_text);
     const find_report report = run_find_location(where, settings, &listener, stream);
     if (progress) progress->erase();
 
     if (plot) {
         plot_input picture;
-        picture.title = report.end.c_re + (report.end.c_im[0] == '-' ? " - " + report.end.c_im.substr(1)
-                                                                      : " + " + report.end.c_im) +
-                        "i";
+        picture.title = c_text(report.end.c_re, report.end.c_im);
         picture.orbit = trace.get();
         picture.partials = report.partials;
         for (const auto& row : report.rows) picture.components.push_back({std::stoi(row.period), row.contains_start});
