@@ -27,19 +27,6 @@ namespace {
 
 using namespace find_e2e;
 
-// A string field of a JSON line of nucleus-find ("" when missing).
-std::string field(const std::string& line, const std::string& key)
-{
-    const std::string k = "\"" + key + "\": ";
-    const std::size_t at = line.find(k);
-    if (at == std::string::npos) return "";
-    std::size_t from = at + k.size();
-    if (line[from] == '"') {
-        ++from;
-        return line.substr(from, line.find('"', from) - from);
-    }
-    return line.substr(from, line.find_first_of(",}", from) - from);
-}
 
 struct printed_center {
     long period = 0;

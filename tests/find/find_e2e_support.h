@@ -102,6 +102,21 @@ inline void expect_run(const e2e::run_result& r, int status, const std::string& 
     EXPECT_EQ(r.err, err);
 }
 
+// A field of a JSON line of nucleus-find, a string's quotes dropped ("" when
+// the key is missing).
+inline std::string field(const std::string& line, const std::string& key)
+{
+    const std::string k = "\"" + key + "\": ";
+    const std::size_t at = line.find(k);
+    if (at == std::string::npos) return "";
+    std::size_t from = at + k.size();
+    if (line[from] == '"') {
+        ++from;
+        return line.substr(from, line.find('"', from) - from);
+    }
+    return line.substr(from, line.find_first_of(",}", from) - from);
+}
+
 inline std::vector<std::string> split_words(const std::string& line)
 {
     std::istringstream in(line);

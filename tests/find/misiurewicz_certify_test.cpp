@@ -22,19 +22,6 @@ namespace {
 
 using namespace find_e2e;
 
-// A field of a JSON line ("" when missing), quotes dropped.
-std::string field(const std::string& line, const std::string& key)
-{
-    const std::string k = "\"" + key + "\": ";
-    const std::size_t at = line.find(k);
-    if (at == std::string::npos) return "";
-    std::size_t from = at + k.size();
-    if (line[from] == '"') {
-        ++from;
-        return line.substr(from, line.find('"', from) - from);
-    }
-    return line.substr(from, line.find_first_of(",}", from) - from);
-}
 
 bigcomplex point_of(const std::string& re, const std::string& im, long bits)
 {
