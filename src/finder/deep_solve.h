@@ -64,6 +64,7 @@
 
 #include <mpfr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
@@ -159,6 +160,16 @@ struct deep_solution {
     lowcomplex<T> delta;             // center - reference_point
     lowcomplex<T> size;              // the size estimate at the center
     mpfr_prec_t bits_wanted = 0;     // needed_bits of the size (may exceed bits when forced)
+    bool proven = false;             // the last round ended on the caller's proof
+};
+
+// A caller without a proof of its own: every solve ends by the stop rule.
+struct no_proof {
+    template <class... A>
+    bool operator()(const A&...) const
+    {
+        return false;
+    }
 };
 
 namespace deep_detail {
@@ -255,13 +266,21 @@ full_step newton_step(std::int32_t p, const bigcomplex& c, mpfr_prec_t bits, int
 
 // Newton's method for the nucleus of period p from start + delta0 (delta0
 // in T; 0 for start itself).  `start_reference`, when given, is the
-// reference orbit of `start` itself, made at no fewer bits than `options`
-// ask, and serves as the first round's.  `progress(const solve_phase&)` is
-// called now and then.
-template <class T, class Progress>
+// reference orbit of `start` itself, of at least p steps, made at no fewer
+// bits than full_precision_bits(options.min_bits), and serves as the first
+// round's.  `progress(const solve_phase&)` is called now and then.
+//
+// `prove(Z, c_ref, bits, size, delta)`, when given, is the caller's proof of
+// a round's center c_ref + delta along the round's reference orbit Z (made
+// at `bits` or more): where it holds, it stands for the confirming round.
+// It is asked only where the stop rule's digits are met and the bits are
+// the component's own but the step is not yet below the margin (the round
+// moved c far, and the stop rule would make one more orbit to see that the
+// next step is small); when it fails, the rounds go on as without it.
+template <class T, class Progress, class Prove>
 deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<T> delta0,
                             const reference_orbit<T>* start_reference, const deep_options& options,
-                            Progress&& progress)
+                            Progress&& progress, Prove&& prove)
 {
     using low = low_edition<T>;
     deep_solution<T> out;
@@ -363,18 +382,28 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
         const double step_log2 = log2_magnitude(magnitude(delta));
         const double last_digit_log2 =
             -log2_of_10 * digits_of_center(log10_of_2 * log2_size, options.min_digits) - 2;
-        const bool small = step_log2 < log2_size - options.margin_bits &&
-                           step_log2 - (low_traits<T>::digits - 6) < last_digit_log2;
-        if (small && (bits >= out.bits_wanted || options.fixed_bits)) {
+        const bool digits_met = step_log2 - (low_traits<T>::digits - 6) < last_digit_log2;
+        const bool small = step_log2 < log2_size - options.margin_bits && digits_met;
+        const bool bits_met = bits >= out.bits_wanted || options.fixed_bits;
+        // A proof of this round's center instead of the next round's orbit
+        // (never at a forced precision, whose rounds stay as they were).
+        const bool near_enough = step_log2 - (low_traits<T>::digits - 3) < log2_size - 64;
+        out.proven = !small && digits_met && near_enough && bits_met && !options.fixed_bits &&
+                     prove(static_cast<const reference_orbit<T>&>(*reference), static_cast<const bigcomplex&>(c_ref),
+                           bits, static_cast<const lowcomplex<T>&>(out.size), static_cast<const lowcomplex<T>&>(delta));
+        if ((small || out.proven) && bits_met) {
             out.outcome = solve_outcome::converged;
             out.bits = bits;
             out.center = offset_point(c_ref, delta, bits);
             out.reference_point = std::move(c_ref);
             // (A conditional expression would copy the orbit it could move.)
+            // A caller's orbit may run on beyond p: the p + 1 values the
+            // measures and the proof read.
             if (reference == &own) {
                 out.reference = std::move(own);
             } else {
-                out.reference = *reference;
+                out.reference.assign(reference->begin(),
+                                     reference->begin() + std::min(reference->size(), static_cast<std::size_t>(p) + 1));
             }
             out.delta = delta;
             return out;
@@ -397,6 +426,14 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
     out.outcome = options.fixed_bits ? solve_outcome::precision_limit : solve_outcome::out_of_steps;
     out.bits = bits;
     return out;
+}
+
+template <class T, class Progress>
+deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<T> delta0,
+                            const reference_orbit<T>* start_reference, const deep_options& options,
+                            Progress&& progress)
+{
+    return deep_solve<T>(p, start, delta0, start_reference, options, progress, no_proof{});
 }
 
 #endif
