@@ -387,7 +387,13 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
         const bool bits_met = bits >= out.bits_wanted || options.fixed_bits;
         // A proof of this round's center instead of the next round's orbit
         // (never at a forced precision, whose rounds stay as they were).
-        const bool near_enough = step_log2 - (low_traits<T>::digits - 3) < log2_size - 64;
+        // The proof is asked where it may succeed: the center about 64 bits
+        // below the size, as the bits are set for, and the proof's own bound
+        // of T's rounding along the orbit (about T's last place of the
+        // offset, grown with p) below the last printed digit.
+        const double proof_reach_log2 = step_log2 - low_traits<T>::digits + std::log2(static_cast<double>(p)) + 4;
+        const bool near_enough =
+            step_log2 - (low_traits<T>::digits - 3) < log2_size - 64 && proof_reach_log2 < last_digit_log2;
         out.proven = !small && digits_met && near_enough && bits_met && !options.fixed_bits &&
                      prove(static_cast<const reference_orbit<T>&>(*reference), static_cast<const bigcomplex&>(c_ref),
                            bits, static_cast<const lowcomplex<T>&>(out.size), static_cast<const lowcomplex<T>&>(delta));
