@@ -15,7 +15,11 @@
 //     components found are then solved to their digits by deep_solve from
 //     the offset found, one or two full-precision orbits each (and a Newton
 //     step in full precision for one far from c), at the bits their own
-//     sizes need, not the start point's (but for one within 4 sizes of c).
+//     sizes need, not the start point's (but for one within 4 sizes of c);
+//     where the proof of a round's center holds, it stands for the
+//     confirming round (deep_solve.h), and a center found along the orbit
+//     of c made at the solve's bits may be proved on it with no orbit of
+//     its own.
 // Either way a component found by the deep solve is measured along the
 // orbit of its own center, and whether c lies inside it along the orbit of
 // c.

@@ -44,7 +44,20 @@
 // after the point, so a large component's center is made exact far beyond
 // its size): the center c_ref + delta is then good to T's digits below that
 // step.  The perturbed Newton of one round stops by
-// low_newton_rule.  When the rounds stop shrinking their step at a
+// low_newton_rule.
+//
+// A proof instead of the confirming round.  A round whose step meets those
+// digits, at the component's bits, but not the margin (the first round from
+// 0.1 of the size, or the one after a Newton step) would make one more orbit
+// only to see a small step.  A caller that proves centers (certify.h: a
+// Krawczyk contraction on the disc of the printed digits, along the round's
+// own perturbed orbit, no new full-precision orbit) is asked for that proof
+// there, and where it holds, the solve ends with it (deep_solution::proven).
+// It is asked only where it may hold: T's digits below the step reach 64
+// bits below the size, and the proof's bound of T's rounding along the
+// orbit (about T's last place of the offset, grown with p) lies below the
+// last printed digit; from 0.1 of the size that holds at period 250 in long
+// double, not at 28280.  A proof that fails leaves the rounds as they were.  When the rounds stop shrinking their step at a
 // precision that may not be raised, the solve ends at that precision's
 // limit (solve_outcome::precision_limit), which says so, never as a solve
 // that did not converge.
