@@ -134,8 +134,12 @@ TEST(DeepSearch, DeepStartPointFindsItsComponent)
     ASSERT_EQ(given.components().size(), 1u);
     EXPECT_TRUE(given.components()[0].found.contains_start);
     EXPECT_EQ(given.components()[0].reference_orbits, 0);
-    EXPECT_TRUE(given.components()[0].certificate.proved);
-    EXPECT_LT(log2_magnitude(magnitude(low_difference<T>(given.components()[0].center, want))), log2_size - 64);
+    const auto& proof = given.components()[0].certificate;
+    ASSERT_TRUE(proof.proved);
+    const double error_log2 = log2_magnitude(magnitude(low_difference<T>(given.components()[0].center, want)));
+    EXPECT_LT(error_log2, log2_size - 64);
+    // The proof's disc holds the nucleus the reference found.
+    EXPECT_LT(error_log2, proof.r.log2());
 }
 
 // A proof of a round's center stands for the next round's orbit only where
@@ -197,6 +201,45 @@ TEST(DeepSearch, AProofStandsForTheConfirmingRoundOnlyWhereItHolds)
         EXPECT_LT(error_log2, log2_size - 64);
         if (x.proven) EXPECT_LT(error_log2, proof.r.log2());
     }
+}
+
+// Where the low type's digits below the step cannot leave the center 64
+// bits below the size, the proof is not even asked for, though it might
+// well reach the printed digits: from half the size of the island of period
+// 250, long double's 64 bits below the first step leave about 63, and the
+// second round runs.
+TEST(DeepSearch, NoProofIsAskedWhereTheLowTypeCannotCarryIt)
+{
+    const long q = 250;
+    const mpfr_prec_t bits = 4 * q + 128;
+    mpfr_pair nucleus("-2", "0", 2 * bits);
+    ASSERT_GT(reference_nucleus(nucleus, q), 0);
+    const double log2_size = reference_log2_size(nucleus, q);
+    mpfr_pair start(bits);
+    mpfr_set_d(start.re, 0.5 * std::cos(0.3), MPFR_RNDN);
+    mpfr_mul_2si(start.re, start.re, static_cast<long>(log2_size), MPFR_RNDN);
+    mpfr_add(start.re, start.re, nucleus.re, MPFR_RNDN);
+    mpfr_set_d(start.im, 0.5 * std::sin(0.3), MPFR_RNDN);
+    mpfr_mul_2si(start.im, start.im, static_cast<long>(log2_size), MPFR_RNDN);
+    bigreal_precision at(bits);
+    const bigcomplex c(bigreal(start.re), bigreal(start.im));
+    deep_options o;
+    o.min_bits = bits;
+    int asked = 0;
+    const auto solved = deep_solve<T>(static_cast<std::int32_t>(q), c, lowcomplex<T>{}, nullptr, o,
+                                           [](const solve_phase&) {},
+                                           [&asked](const reference_orbit<T>&, const bigcomplex&, mpfr_prec_t,
+                                                    const lowcomplex<T>&, const lowcomplex<T>&) {
+                                               ++asked;
+                                               return true;
+                                           });
+    ASSERT_EQ(solved.outcome, solve_outcome::converged);
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(solved.proven);
+    EXPECT_EQ(solved.rounds, 2);
+    bigreal_precision wide(2 * bits);
+    const bigcomplex want(bigreal(nucleus.re), bigreal(nucleus.im));
+    EXPECT_LT(log2_magnitude(magnitude(low_difference<T>(solved.center, want))), log2_size - 64);
 }
 
 }  // namespace
