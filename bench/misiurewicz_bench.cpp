@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "certify_misiurewicz.h"
 #include "find_misiurewicz.h"
 #include "misiurewicz_reference.h"
 #include "misiurewicz_search.h"
@@ -96,7 +97,8 @@ void tip(benchmark::State& state, const tip_row* r)
     }
     const long bits = std::stol(first.rows[0].precision_bits);
     const long start_bits = start_bits_of(row.re, row.im);
-    double told = 0, exact = 0, plain = 0;
+    const int proof_digits = static_cast<int>(first.rows[0].point_re.size() - first.rows[0].point_re.find('.') - 1);
+    double toldsolve = 0, told = 0, exact = 0, plain = 0, proved = 0, proved_own = 0;
     int plain_steps = 0;
     for (auto _ : state) {
         auto t0 = bench_clock::now();
@@ -121,6 +123,25 @@ void tip(benchmark::State& state, const tip_row* r)
         exact += seconds_between(t0, bench_clock::now());
         benchmark::DoNotOptimize(p.newton_steps);
 
+        t0 = bench_clock::now();
+        {
+            low_orbit lo;
+            const misiurewicz_answer a = solve_misiurewicz(row.period + 1, row.period, c, full_precision_bits(start_bits), options, none, lo);
+            benchmark::DoNotOptimize(a.found);
+        }
+        toldsolve += seconds_between(t0, bench_clock::now());
+        // The proof of the point found, as the told run makes it.
+        t0 = bench_clock::now();
+        const nucleus_certificate proof = prove_misiurewicz(p, certificate_radius(proof_digits));
+        proved += seconds_between(t0, bench_clock::now());
+        benchmark::DoNotOptimize(proof.proved);
+        t0 = bench_clock::now();
+        const nucleus_certificate own =
+            prove_misiurewicz(p.preperiod, p.period, p.point, p.bits, certificate_radius(proof_digits));
+        proved_own += seconds_between(t0, bench_clock::now());
+        benchmark::DoNotOptimize(own.proved);
+        if (!proof.proved || !own.proved) state.SkipWithError("not proved");
+
         mpfr_pair m(row.re.c_str(), row.im.c_str(), bits);
         t0 = bench_clock::now();
         plain_steps = reference_misiurewicz(m, row.period + 1, row.period);
@@ -132,6 +153,11 @@ void tip(benchmark::State& state, const tip_row* r)
     state.counters["plain_steps"] = plain_steps;
     state.counters["plain_s"] = plain / n;
     state.counters["exact_s"] = exact / n;
+    state.counters["toldsolve_s"] = toldsolve / n;
+    state.counters["told_s"] = told / n;
+    state.counters["proof_s"] = proved / n;
+    state.counters["proof_per_exact"] = proved / exact;
+    state.counters["own_proof_per_exact"] = proved_own / exact;
     state.counters["told_per_plain"] = told / plain;
     state.counters["exact_per_plain"] = exact / plain;
 }

@@ -53,6 +53,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -60,8 +61,12 @@
 
 #include "big_edition.h"
 #include "bigreal.h"
+#include "certify.h"
 #include "deep_solve.h"
+#include "floatexp.h"
 #include "full_precision.h"
+#include "low_mpfr.h"
+#include "lowcomplex.h"
 #include "orbit.h"
 
 // The largest k + p solved: the orbit of a Newton step is k + p long.
@@ -187,7 +192,9 @@ bool low_orbit::add(std::int64_t j, const typename E::complex_type& z)
     const long double zr = re.back(), zi = im.back(), dr = dre.back(), di = dim.back();
     dre.push_back(2 * (zr * dr - zi * di) + 1);
     dim.push_back(2 * (zr * di + zi * dr));
-    const long double r = E::to_long_double(real(z)), i = E::to_long_double(imag(z));
+    // (nearest_long_double: mpfr_get_ld's very value, read from the limbs at
+    // a fraction of its cost, which beside a step of the kit is not small.)
+    const long double r = nearest_long_double(real(z).get_mpfr()), i = nearest_long_double(imag(z).get_mpfr());
     re.push_back(r);
     im.push_back(i);
     // |z|^2 against the bounds from the long doubles (within 2^-60 of it),
@@ -267,9 +274,12 @@ struct misiurewicz_orbit {
     long double multiplier_log2 = 0, multiplier_angle = 0;
 };
 
+// `keep`, when given, receives z_0 = 0, z_1, ... at every step, each the
+// nearest floatexp (the orbit a proof is made along: certify_misiurewicz.h).
 template <class E, class Progress>
 misiurewicz_orbit<E> misiurewicz_pass(const misiurewicz_plan& plan, const typename E::complex_type& c,
-                                      bool multiplier, Progress& progress)
+                                      bool multiplier, Progress& progress,
+                                      std::vector<lowcomplex<floatexp>>* keep = nullptr)
 {
     using C = typename E::complex_type;
     misiurewicz_orbit<E> out;
@@ -291,6 +301,11 @@ misiurewicz_orbit<E> misiurewicz_pass(const misiurewicz_plan& plan, const typena
     }
     const std::int64_t last = plan.steps.back();
     const std::int64_t cycle_end = static_cast<std::int64_t>(plan.k) + plan.p;
+    if (keep) {
+        keep->clear();
+        keep->reserve(static_cast<std::size_t>(last) + 1);
+        keep->emplace_back();
+    }
     long double angle = 0;
     progress(0, last);
     for (std::int64_t j = 1; j <= last; ++j) {
@@ -308,6 +323,9 @@ misiurewicz_orbit<E> misiurewicz_pass(const misiurewicz_plan& plan, const typena
             d = E::twice(orbit.z()) * d + one;
         }
         orbit.next();
+        if (keep)
+            keep->push_back({low_from_mpfr<floatexp>(orbit.z().re().get_mpfr()),
+                             low_from_mpfr<floatexp>(orbit.z().im().get_mpfr())});
         if ((j & 0xfff) == 0) progress(j, last);
         if (misiurewicz_detail::beyond(d, limit) || misiurewicz_detail::beyond(orbit.z(), limit)) {
             out.ran_away = true;
@@ -343,6 +361,24 @@ enum class misiurewicz_outcome {
     ran_away,       // the orbit or its derivative outgrew the guards
 };
 
+// The orbit of the last pass of a solve, kept for the proof of the point
+// (certify_misiurewicz.h): made at c0 at `bits`, Z~_0 ... Z~_{k-1+p} in
+// floatexp, the full values at the steps the proof reads (`steps`,
+// ascending: k - 1, k, k - 1 + p, k + p/q), and the point as c0 + offset.
+struct misiurewicz_proof_orbit {
+    std::int32_t k = 0, p = 0;
+    bigcomplex c0;
+    mpfr_prec_t bits = 0;
+    std::vector<lowcomplex<floatexp>> Z;
+    std::vector<std::int64_t> steps;
+    std::vector<bigcomplex> full;
+    lowcomplex<floatexp> offset;
+};
+
+// The longest orbit kept for a proof, 2^21 steps (64 MiB); a longer one's
+// proof makes the orbit again, streamed.
+constexpr std::int64_t max_kept_proof_steps = std::int64_t{1} << 21;
+
 struct misiurewicz_point {
     misiurewicz_outcome outcome = misiurewicz_outcome::no_convergence;
     std::int32_t preperiod = 0, period = 0;  // least, as the check found them
@@ -352,6 +388,8 @@ struct misiurewicz_point {
     long double log2_domain = 0;             // log2 domain_size
     long double multiplier_log2 = 0, multiplier_angle = 0;
     long double first_step = 0;              // |first Newton step|, for restarts
+    // The last pass's orbit, for the proof, when the solve kept it.
+    std::shared_ptr<const misiurewicz_proof_orbit> proof_orbit;
 };
 
 // A pair's first Newton step from a start point, read from another solve's
@@ -493,6 +531,39 @@ void probe_first_steps(std::vector<misiurewicz_probe>& probes, const misiurewicz
     }
 }
 
+// The steps of the orbit that the proof of a point reads: k - 1, k,
+// k - 1 + p and k + p/q for each prime q of p, ascending and each once
+// (all of them steps of the pair's plan).
+inline std::vector<std::int64_t> proof_steps(std::int32_t k, std::int32_t p)
+{
+    std::vector<std::int64_t> kept{k - 1, k, static_cast<std::int64_t>(k) - 1 + p};
+    for (std::int32_t q : primes_of(p)) kept.push_back(static_cast<std::int64_t>(k) + p / q);
+    std::sort(kept.begin(), kept.end());
+    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    return kept;
+}
+
+// The orbit of a pass at c0 (its values Z kept at every step, the pass `o`
+// made for `plan` at `bits`) for the proof of `point`.
+template <class E>
+std::shared_ptr<const misiurewicz_proof_orbit> kept_proof_orbit(const misiurewicz_plan& plan,
+                                                                const misiurewicz_orbit<E>& o, const bigcomplex& c0,
+                                                                mpfr_prec_t bits,
+                                                                std::vector<lowcomplex<floatexp>>&& Z,
+                                                                const bigcomplex& point)
+{
+    auto kept = std::make_shared<misiurewicz_proof_orbit>();
+    kept->k = plan.k;
+    kept->p = plan.p;
+    kept->c0 = c0;
+    kept->bits = bits;
+    kept->Z = std::move(Z);
+    kept->steps = proof_steps(plan.k, plan.p);
+    for (const std::int64_t n : kept->steps) kept->full.push_back(big_value(o.z[plan.index_of(n)]));
+    kept->offset = low_difference<floatexp>(point, c0);
+    return kept;
+}
+
 // The checks at a converged point (see the head of this file).
 template <class E>
 void check_point(const misiurewicz_plan& plan, const misiurewicz_orbit<E>& o, long double log2_domain,
@@ -582,7 +653,13 @@ misiurewicz_point solve_misiurewicz_exact(std::int32_t k, std::int32_t p, const 
             for (; used < options.max_newton_steps; ++used) {
                 const bool with_multiplier = last_pass;
                 const misiurewicz_plan& made = used == 0 && orbit_wanted ? every : plan;
-                const auto o = misiurewicz_pass<E>(made, w, with_multiplier, progress);
+                // The pass expected to be the last keeps its orbit for the
+                // proof of the point (certify_misiurewicz.h), which then
+                // makes none of its own.
+                std::vector<lowcomplex<floatexp>> kept;
+                const bool keeping = with_multiplier && &made == &plan && plan.steps.back() <= max_kept_proof_steps;
+                const auto o = misiurewicz_pass<E>(made, w, with_multiplier, progress, keeping ? &kept : nullptr);
+                const C c0 = w;
                 if (o.ran_away) {
                     round.failure = misiurewicz_outcome::ran_away;
                     return round;
@@ -683,6 +760,8 @@ misiurewicz_point solve_misiurewicz_exact(std::int32_t k, std::int32_t p, const 
                         round.check.multiplier_log2 = o.multiplier_log2;
                         round.check.multiplier_angle = o.multiplier_angle;
                         check_point<E>(plan, o, round.log2_domain, round.check);
+                        if (keeping) round.check.proof_orbit = kept_proof_orbit<E>(plan, o, big_value(c0), bits,
+                                                                                    std::move(kept), round.c);
                     }
                     return round;
                 }
@@ -709,12 +788,15 @@ misiurewicz_point solve_misiurewicz_exact(std::int32_t k, std::int32_t p, const 
             out.preperiod = r.check.preperiod;
             out.period = r.check.period;
             out.outcome = r.check.outcome;
+            out.proof_orbit = std::move(r.check.proof_orbit);
             return out;
         }
         // The check, with the multiplier, in one more pass at the point.
         with_precision(bits, [&](auto edition) {
             using E = decltype(edition);
-            const auto o = misiurewicz_pass<E>(plan, full_value<E>(out.point), true, progress);
+            std::vector<lowcomplex<floatexp>> kept;
+            const bool keeping = plan.steps.back() <= max_kept_proof_steps;
+            const auto o = misiurewicz_pass<E>(plan, full_value<E>(out.point), true, progress, keeping ? &kept : nullptr);
             if (o.ran_away) {
                 out.outcome = misiurewicz_outcome::ran_away;
                 return 0;
@@ -722,6 +804,7 @@ misiurewicz_point solve_misiurewicz_exact(std::int32_t k, std::int32_t p, const 
             out.multiplier_log2 = o.multiplier_log2;
             out.multiplier_angle = o.multiplier_angle;
             check_point<E>(plan, o, out.log2_domain, out);
+            if (keeping) out.proof_orbit = kept_proof_orbit<E>(plan, o, out.point, bits, std::move(kept), out.point);
             return 0;
         });
         return out;
