@@ -36,10 +36,10 @@ struct tip_row {
 
 // c + size (-2 + 0.001 e^0.7i) of the deep table's rows named, as decimal
 // words with the center's digits.
-std::vector<tip_row> tip_rows(const std::vector<std::string>& names)
+std::vector<tip_row> tip_rows(const char* table, const std::vector<std::string>& names)
 {
     std::vector<tip_row> rows;
-    std::ifstream in(NUCLEUS_DEEP_TABLE);
+    std::ifstream in(table);
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream words(line);
@@ -98,7 +98,7 @@ void tip(benchmark::State& state, const tip_row* r)
     const long bits = std::stol(first.rows[0].precision_bits);
     const long start_bits = start_bits_of(row.re, row.im);
     const int proof_digits = static_cast<int>(first.rows[0].point_re.size() - first.rows[0].point_re.find('.') - 1);
-    double toldsolve = 0, told = 0, exact = 0, plain = 0, proved = 0, proved_own = 0;
+    double firstpass = 0, toldsolve = 0, told = 0, exact = 0, plain = 0, proved = 0, proved_own = 0;
     int plain_steps = 0;
     for (auto _ : state) {
         auto t0 = bench_clock::now();
@@ -123,6 +123,14 @@ void tip(benchmark::State& state, const tip_row* r)
         exact += seconds_between(t0, bench_clock::now());
         benchmark::DoNotOptimize(p.newton_steps);
 
+        t0 = bench_clock::now();
+        {
+            misiurewicz_first_pass fp;
+            fp.orbit_bits = full_precision_bits(start_bits);
+            const misiurewicz_point q = solve_misiurewicz_exact(row.period + 1, row.period, c, options, none, &fp);
+            benchmark::DoNotOptimize(q.newton_steps);
+        }
+        firstpass += seconds_between(t0, bench_clock::now());
         t0 = bench_clock::now();
         {
             low_orbit lo;
@@ -154,6 +162,7 @@ void tip(benchmark::State& state, const tip_row* r)
     state.counters["plain_s"] = plain / n;
     state.counters["exact_s"] = exact / n;
     state.counters["toldsolve_s"] = toldsolve / n;
+    state.counters["firstpass_s"] = firstpass / n;
     state.counters["told_s"] = told / n;
     state.counters["proof_s"] = proved / n;
     state.counters["proof_per_exact"] = proved / exact;
@@ -164,7 +173,15 @@ void tip(benchmark::State& state, const tip_row* r)
 
 const std::vector<tip_row>& rows()
 {
-    static const std::vector<tip_row> r = tip_rows({"julia5.in", "julia6.in", "real100.in", "real250.in"});
+    static const std::vector<tip_row> r = [] {
+        std::vector<tip_row> all = tip_rows(NUCLEUS_MISIUREWICZ_TIPS, {"real39.in"});
+        for (const tip_row& row : tip_rows(NUCLEUS_DEEP_TABLE, {"julia5.in", "julia6.in", "real100.in"}))
+            all.push_back(row);
+        for (const tip_row& row : tip_rows(NUCLEUS_MISIUREWICZ_TIPS, {"real163.in", "real218.in"}))
+            all.push_back(row);
+        for (const tip_row& row : tip_rows(NUCLEUS_DEEP_TABLE, {"real250.in"})) all.push_back(row);
+        return all;
+    }();
     return r;
 }
 

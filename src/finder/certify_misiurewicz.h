@@ -77,7 +77,8 @@ class rounded_sum {
 public:
     explicit rounded_sum(mpfr_prec_t prec) : u_(umag::power_of_two(-prec))
     {
-        mpfr_inits2(prec, re_, im_, x_, static_cast<mpfr_ptr>(nullptr));
+        mpfr_inits2(prec, re_, im_, static_cast<mpfr_ptr>(nullptr));
+        mpfr_init2(x_, std::max<mpfr_prec_t>(prec, 64));
         mpfr_set_zero(re_, 1);
         mpfr_set_zero(im_, 1);
     }
@@ -90,9 +91,10 @@ public:
         add_part(re_, z.re().get_mpfr(), sign);
         add_part(im_, z.im().get_mpfr(), sign);
     }
-    void add(const lowcomplex<floatexp>& z, int sign)
+    template <class T>
+    void add(const lowcomplex<T>& z, int sign)
     {
-        low_to_mpfr(x_, z.re);  // exact: 53 bits
+        low_to_mpfr(x_, z.re);  // exact: 64 bits at most
         add_part(re_, x_, sign);
         low_to_mpfr(x_, z.im);
         add_part(im_, x_, sign);
@@ -133,11 +135,10 @@ using misiurewicz_detail::proof_steps;
 // Z^_n; it returns false where the orbit cannot be had (it ran away).  It
 // is given from step 1 again when the proof runs again in umag.  In
 // the magnitudes M (umag, or ubump where nothing underflows).
-template <class M, class Orbit>
+template <class M, class T, class Orbit>
 nucleus_certificate prove_in(std::int32_t k, std::int32_t p, const bigcomplex& c0, long bits,
-                                const lowcomplex<floatexp>& delta, const umag& R, Orbit&& orbit)
+                             const lowcomplex<T>& delta, const umag& R, Orbit&& orbit)
 {
-    using T = floatexp;
     using C = lowcomplex<T>;
     nucleus_certificate out;
     out.made = true;
@@ -166,6 +167,9 @@ nucleus_certificate prove_in(std::int32_t k, std::int32_t p, const bigcomplex& c
     const M floor_term = M::power_of_two(-32000);
     const M dm = M::up(mag_abs<M>(delta));
     const M Rm = from_umag<M>(R);
+    const M tiny = from_umag<M>(tiny_of<T>());
+    // A value of T that underflows is off by at most this much more.
+    const M tiny4 = tiny.twice().twice();
 
     const std::vector<std::int64_t> kept = proof_steps(k, p);
     const auto index_of = [&](std::int64_t n) {
@@ -190,9 +194,9 @@ nucleus_certificate prove_in(std::int32_t k, std::int32_t p, const bigcomplex& c
         const M B = mag_abs<M>(Z);
         const M e = mag_abs<M>(eps.re) + mag_abs<M>(eps.im);
         const M Sm = M::up((B + e) * one_t);
-        const M A = M::up(B * one_t);
+        const M A = M::up(B * one_t + tiny);
         if (n == 1) A1 = A;
-        const M G = M::up(K + t * (B + Sm));  // |z_n(c) - S_n| over the disc
+        const M G = M::up(K + t * (B + Sm) + tiny);  // |z_n(c) - S_n| over the disc
         if (read) {
             D[next_kept] = Dn;
             offsets[next_kept] = eps;
@@ -208,14 +212,18 @@ nucleus_certificate prove_in(std::int32_t k, std::int32_t p, const bigcomplex& c
         const M rounding = u8 * (A.square() + A1) + floor_term;
         // eps~_{n+1} = (2 Z~_n + eps~_n) eps~_n + delta in T, and what its
         // roundings and Z~ against Z^ add.
-        const M eps_error = s16 * ((B.twice() + e) * e + dm) + (t * B).twice() * e;
+        const M eps_error = s16 * ((B.twice() + e) * e + dm) + (t * B + tiny).twice() * e + tiny4;
         const M spread = (A + e).twice();
         K = M::up(spread * K + K.square() + Rm + rounding + eps_error);
         k0 = M::up(spread * k0 + k0.square() + rounding + eps_error);
         const M Dm = mag_abs<M>(Dn.re) + mag_abs<M>(Dn.im);
-        Fn = M::up(Sm.twice() * Fn + G.twice() * (Dm + Fn) + s16 * (Sm.twice() * Dm + one));
+        Fn = M::up(Sm.twice() * Fn + G.twice() * (Dm + Fn) + s16 * (Sm.twice() * Dm + one) + tiny4);
         Dn = (S + S) * Dn + unit;
         eps = (Z + Z + eps) * eps + delta;
+        if (!finite_low(Dn.re) || !finite_low(Dn.im) || !finite_low(eps.re) || !finite_low(eps.im)) {
+            out.reason = "the derivative left the low type's range";
+            return out;
+        }
     }
     const std::size_t lo = index_of(k - 1), at_k = index_of(k), top = index_of(m);
     // (b) the preperiod: z_{k-1}(c) = Z^ + eps~ within K over the disc.
@@ -281,9 +289,9 @@ nucleus_certificate prove_in(std::int32_t k, std::int32_t p, const bigcomplex& c
 
 // The proof in ubump where nothing underflows (the same proof in umag,
 // only slower), as prove_nucleus runs it.
-template <class Orbit>
+template <class T, class Orbit>
 nucleus_certificate prove_along(std::int32_t k, std::int32_t p, const bigcomplex& c0, long bits,
-                                const lowcomplex<floatexp>& delta, const umag& R, Orbit&& orbit)
+                                const lowcomplex<T>& delta, const umag& R, Orbit&& orbit)
 {
     std::fexcept_t flags;
     std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
@@ -293,6 +301,25 @@ nucleus_certificate prove_along(std::int32_t k, std::int32_t p, const bigcomplex
     std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
     if (underflowed) out = prove_in<umag>(k, p, c0, bits, delta, R, orbit);
     return out;
+}
+
+// The proof along an orbit kept in long double (each value the nearest to
+// the full one), and, where the derivative or the offsets leave long
+// double's range (points below 1e-4900), in floatexp along the same values
+// (rounded once more: within 2^-52 of the full ones, floatexp's t).
+template <class Orbit>
+nucleus_certificate prove_kept(std::int32_t k, std::int32_t p, const bigcomplex& c0, long bits,
+                               const lowcomplex<long double>& delta, const umag& R, Orbit&& orbit)
+{
+    nucleus_certificate out = prove_along(k, p, c0, bits, delta, R, orbit);
+    if (out.proved || out.reason != "the derivative left the low type's range") return out;
+    const auto coarse = [&](std::int64_t n, lowcomplex<floatexp>& Z, bigcomplex* full) {
+        lowcomplex<long double> z;
+        if (!orbit(n, z, full)) return false;
+        Z = {floatexp(z.re), floatexp(z.im)};
+        return true;
+    };
+    return prove_along(k, p, c0, bits, lowcomplex<floatexp>{floatexp(delta.re), floatexp(delta.im)}, R, coarse);
 }
 
 }  // namespace certify_misiurewicz_detail
@@ -311,8 +338,8 @@ inline nucleus_certificate prove_misiurewicz(std::int32_t k, std::int32_t p, con
     mpfr_set(cr, c1.re().get_mpfr(), MPFR_RNDN);  // exact: prec is enough
     mpfr_set(ci, c1.im().get_mpfr(), MPFR_RNDN);
     // Z^_n = x^2 - y^2 + cr, 2xy + ci, each operation to nearest.
-    const auto orbit = [&](std::int64_t n, lowcomplex<floatexp>& Z, bigcomplex* full) {
-        if (n == 1) {  // (again, when the proof runs again in umag)
+    const auto orbit = [&](std::int64_t n, lowcomplex<long double>& Z, bigcomplex* full) {
+        if (n == 1) {  // (again, when the proof runs again)
             mpfr_set_zero(x, 1);
             mpfr_set_zero(y, 1);
         }
@@ -323,15 +350,15 @@ inline nucleus_certificate prove_misiurewicz(std::int32_t k, std::int32_t p, con
         mpfr_mul_2ui(b, b, 1, MPFR_RNDN);
         mpfr_add(x, a, cr, MPFR_RNDN);
         mpfr_add(y, b, ci, MPFR_RNDN);
-        Z = {low_from_mpfr<floatexp>(x), low_from_mpfr<floatexp>(y)};
+        Z = {nearest_long_double(x), nearest_long_double(y)};
         if (full) {
             bigreal_precision at(prec);
             *full = bigcomplex(bigreal(x), bigreal(y));
         }
         return true;
     };
-    nucleus_certificate out = certify_misiurewicz_detail::prove_along(k, p, c1, prec, lowcomplex<floatexp>{},
-                                                                     R, orbit);
+    nucleus_certificate out =
+        certify_misiurewicz_detail::prove_kept(k, p, c1, prec, lowcomplex<long double>{}, R, orbit);
     mpfr_clears(cr, ci, x, y, a, b, static_cast<mpfr_ptr>(nullptr));
     return out;
 }
@@ -345,7 +372,7 @@ inline nucleus_certificate prove_misiurewicz(const misiurewicz_point& m, const u
     if (!kept || kept->k != m.preperiod || kept->p != m.period)
         return prove_misiurewicz(m.preperiod, m.period, m.point, m.bits, R);
     std::size_t next = 0;
-    const auto orbit = [&](std::int64_t n, lowcomplex<floatexp>& Z, bigcomplex* full) {
+    const auto orbit = [&](std::int64_t n, lowcomplex<long double>& Z, bigcomplex* full) {
         if (n == 1) next = 0;
         if (static_cast<std::size_t>(n) >= kept->Z.size()) return false;
         Z = kept->Z[static_cast<std::size_t>(n)];
@@ -356,7 +383,7 @@ inline nucleus_certificate prove_misiurewicz(const misiurewicz_point& m, const u
         }
         return true;
     };
-    return certify_misiurewicz_detail::prove_along(kept->k, kept->p, kept->c0, kept->bits, kept->offset, R, orbit);
+    return certify_misiurewicz_detail::prove_kept(kept->k, kept->p, kept->c0, kept->bits, kept->offset, R, orbit);
 }
 
 #endif
