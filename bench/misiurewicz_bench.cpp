@@ -90,15 +90,27 @@ void tip(benchmark::State& state, const tip_row* r)
     misiurewicz_settings settings;
     settings.preperiod = row.period + 1;
     settings.period = row.period;
+    misiurewicz_settings full_settings = settings;
+    full_settings.perturbed = false;
     const misiurewicz_report first = run_misiurewicz(where, settings, nullptr);
-    if (first.rows.size() != 1 || first.rows[0].preperiod != std::to_string(row.period + 1)) {
-        state.SkipWithError("the told solve does not reach the tip");
+    const misiurewicz_report first_full = run_misiurewicz(where, full_settings, nullptr);
+    if (first.rows.size() != 1 || first.rows[0].preperiod != std::to_string(row.period + 1) ||
+        first.rows[0].certified != "yes") {
+        state.SkipWithError("the told solve does not reach the tip, proved");
+        return;
+    }
+    // The printed rows alike but for the passes counted (a perturbed pass is
+    // a z-only orbit).
+    misiurewicz_row a = first.rows[0], b = first_full.rows.empty() ? misiurewicz_row{} : first_full.rows[0];
+    a.newton_steps = b.newton_steps = "";
+    if (misiurewicz_table_text({a}) != misiurewicz_table_text({b})) {
+        state.SkipWithError("the perturbed and the full solve print different rows");
         return;
     }
     const long bits = std::stol(first.rows[0].precision_bits);
     const long start_bits = start_bits_of(row.re, row.im);
     const int proof_digits = static_cast<int>(first.rows[0].point_re.size() - first.rows[0].point_re.find('.') - 1);
-    double firstpass = 0, toldsolve = 0, told = 0, exact = 0, plain = 0, proved = 0, proved_own = 0;
+    double told = 0, told_full = 0, exact = 0, exact_full = 0, plain = 0, proved = 0, proved_own = 0;
     int plain_steps = 0;
     for (auto _ : state) {
         auto t0 = bench_clock::now();
@@ -107,6 +119,10 @@ void tip(benchmark::State& state, const tip_row* r)
         benchmark::DoNotOptimize(found.rows.size());
         told += seconds_between(t0, t1);
         state.SetIterationTime(seconds_between(t0, t1));
+        t0 = bench_clock::now();
+        const misiurewicz_report found_full = run_misiurewicz(where, full_settings, nullptr);
+        told_full += seconds_between(t0, bench_clock::now());
+        benchmark::DoNotOptimize(found_full.rows.size());
 
         bigcomplex c;
         {
@@ -122,23 +138,14 @@ void tip(benchmark::State& state, const tip_row* r)
         const misiurewicz_point p = solve_misiurewicz_exact(row.period + 1, row.period, c, options, none);
         exact += seconds_between(t0, bench_clock::now());
         benchmark::DoNotOptimize(p.newton_steps);
+        options.perturbed = false;
+        t0 = bench_clock::now();
+        const misiurewicz_point q = solve_misiurewicz_exact(row.period + 1, row.period, c, options, none);
+        exact_full += seconds_between(t0, bench_clock::now());
+        benchmark::DoNotOptimize(q.newton_steps);
 
-        t0 = bench_clock::now();
-        {
-            misiurewicz_first_pass fp;
-            fp.orbit_bits = full_precision_bits(start_bits);
-            const misiurewicz_point q = solve_misiurewicz_exact(row.period + 1, row.period, c, options, none, &fp);
-            benchmark::DoNotOptimize(q.newton_steps);
-        }
-        firstpass += seconds_between(t0, bench_clock::now());
-        t0 = bench_clock::now();
-        {
-            low_orbit lo;
-            const misiurewicz_answer a = solve_misiurewicz(row.period + 1, row.period, c, full_precision_bits(start_bits), options, none, lo);
-            benchmark::DoNotOptimize(a.found);
-        }
-        toldsolve += seconds_between(t0, bench_clock::now());
-        // The proof of the point found, as the told run makes it.
+        // The proof of the point, as the told run makes it (along the
+        // orbit the solve kept), and along an orbit of its own.
         t0 = bench_clock::now();
         const nucleus_certificate proof = prove_misiurewicz(p, certificate_radius(proof_digits));
         proved += seconds_between(t0, bench_clock::now());
@@ -161,14 +168,13 @@ void tip(benchmark::State& state, const tip_row* r)
     state.counters["plain_steps"] = plain_steps;
     state.counters["plain_s"] = plain / n;
     state.counters["exact_s"] = exact / n;
-    state.counters["toldsolve_s"] = toldsolve / n;
-    state.counters["firstpass_s"] = firstpass / n;
-    state.counters["told_s"] = told / n;
     state.counters["proof_s"] = proved / n;
+    state.counters["told_per_plain"] = told / plain;
+    state.counters["told_full_per_plain"] = told_full / plain;
+    state.counters["exact_per_plain"] = exact / plain;
+    state.counters["exact_full_per_plain"] = exact_full / plain;
     state.counters["proof_per_exact"] = proved / exact;
     state.counters["own_proof_per_exact"] = proved_own / exact;
-    state.counters["told_per_plain"] = told / plain;
-    state.counters["exact_per_plain"] = exact / plain;
 }
 
 const std::vector<tip_row>& rows()

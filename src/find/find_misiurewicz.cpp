@@ -111,6 +111,7 @@ misiurewicz_report run_misiurewicz(const find_location& where, const misiurewicz
     misiurewicz_options options;
     options.min_bits = bits;
     options.fixed_bits = settings.forced_bits > 0;
+    options.perturbed = settings.perturbed;
     const mpfr_prec_t walk_bits = options.fixed_bits ? bits : full_precision_bits(bits);
     progress_relay relay{listener, {}};
     std::vector<misiurewicz_point> points;

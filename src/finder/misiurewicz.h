@@ -353,6 +353,9 @@ struct misiurewicz_options {
     // (for a start meant to lie beside its root, where Newton's steps
     // shrink quadratically from the first).
     bool beside_root = false;
+    // Solve along perturbed orbits (misiurewicz_detail::solve_perturbed);
+    // off, every pass is made in full precision (for comparisons).
+    bool perturbed = true;
 };
 
 // What became of one solve.
@@ -391,6 +394,7 @@ struct misiurewicz_point {
     long double log2_domain = 0;             // log2 domain_size
     long double multiplier_log2 = 0, multiplier_angle = 0;
     long double first_step = 0;              // |first Newton step|, for restarts
+    bool perturbed = false;                  // solved along perturbed orbits
     // The last pass's orbit, for the proof, when the solve kept it.
     std::shared_ptr<const misiurewicz_proof_orbit> proof_orbit;
 };
@@ -678,22 +682,26 @@ void check_point(const misiurewicz_plan& plan, const misiurewicz_orbit<E>& o, lo
 using low_c = lowcomplex<long double>;
 
 struct perturbed_values {
-    std::vector<low_c> eps, dz;  // at every step of the pass
+    std::vector<low_c> eps, dz;  // at the steps kept (every step, when none are named)
     long double multiplier_log2 = 0, multiplier_angle = 0;
     bool glitch = false;
 };
 
+// The perturbed orbit of delta along Z, eps and dz/dc kept at `kept`
+// (ascending; every step when empty), and, when asked, the multiplier.
 inline void perturbed_pass(const std::vector<low_c>& Z, const low_c& delta, std::int64_t k, std::int64_t p,
-                           bool multiplier, perturbed_values& v)
+                           bool multiplier, const std::vector<std::int64_t>& kept, perturbed_values& v)
 {
     const std::size_t last = Z.size() - 1;
-    v.eps.assign(last + 1, low_c{});
-    v.dz.assign(last + 1, low_c{});
+    const bool every = kept.empty();
+    v.eps.assign(every ? last + 1 : kept.size(), low_c{});
+    v.dz.assign(every ? last + 1 : kept.size(), low_c{});
     v.glitch = false;
     low_c eps{}, dz{};
     const low_c one(1.0L);
     long double log2m = 0, angle = 0;
     const long double pi2 = 2 * 3.14159265358979323846264338327950288L;
+    std::size_t next = 0;
     for (std::size_t n = 1; n <= last; ++n) {
         const low_c& W = Z[n - 1];
         if (multiplier && static_cast<std::int64_t>(n) - 1 >= k && static_cast<std::int64_t>(n) - 1 < k + p) {
@@ -704,10 +712,17 @@ inline void perturbed_pass(const std::vector<low_c>& Z, const low_c& delta, std:
         }
         dz = (W + eps + W + eps) * dz + one;
         eps = (W + W + eps) * eps + delta;
-        v.eps[n] = eps;
-        v.dz[n] = dz;
-        const long double zn = norm(Z[n] + eps), Zn = norm(Z[n]);
-        if (zn < 0x1p-24L * Zn) v.glitch = true;
+        if (every) {
+            v.eps[n] = eps;
+            v.dz[n] = dz;
+        } else if (next < kept.size() && kept[next] == static_cast<std::int64_t>(n)) {
+            v.eps[next] = eps;
+            v.dz[next] = dz;
+            ++next;
+        }
+        // The perturbed orbit much nearer to 0 than the reference: the
+        // offset no longer small against it (perturbation's glitch).
+        if (norm(Z[n] + eps) < 0x1p-24L * norm(Z[n])) v.glitch = true;
     }
     v.multiplier_log2 = log2m;
     v.multiplier_angle = angle;
@@ -722,9 +737,11 @@ bool solve_perturbed(std::int32_t k, std::int32_t p, const bigcomplex& start, co
     const std::int64_t steps = static_cast<std::int64_t>(k) + p;
     const bool orbit_wanted = first && first->orbit_bits == bits && steps * bits <= (std::int64_t{1} << 27);
     // The steps read: the pair's, and (a told run's probes) any below k + p.
-    std::int64_t last = plan.steps.back();
+    misiurewicz_plan reading(k, p);
     if (first && !orbit_wanted)
-        for (const misiurewicz_probe& q : first->probes) last = std::max(last, misiurewicz_plan(q.j, q.d).steps.back());
+        for (const misiurewicz_probe& q : first->probes) reading.include(misiurewicz_plan(q.j, q.d));
+    const std::vector<std::int64_t>& plan_steps = reading.steps;
+    const std::int64_t last = plan_steps.back();
     bigcomplex c_ref = start;
     long double last_round_log2 = INFINITY;
     std::int32_t passes = 0;
@@ -742,7 +759,7 @@ bool solve_perturbed(std::int32_t k, std::int32_t p, const bigcomplex& start, co
             Z.reserve(static_cast<std::size_t>(last) + 1);
             Z.emplace_back();
             std::vector<C> full;  // every step (the first round of a told run) or the plan's
-            full.reserve(every ? static_cast<std::size_t>(last) + 1 : plan.steps.size());
+            full.reserve(every ? static_cast<std::size_t>(last) + 1 : plan_steps.size());
             if (every) full.emplace_back(0.0L);  // z_0 (no step of a plan)
             low_orbit start_orbit;
             bool walking = round == 0 && orbit_wanted;
@@ -759,12 +776,12 @@ bool solve_perturbed(std::int32_t k, std::int32_t p, const bigcomplex& start, co
                 const low_c w{nearest_long_double(z.re().get_mpfr()), nearest_long_double(z.im().get_mpfr())};
                 if (!(norm(w) < 0x1p40L)) return 0;  // escaped: not for perturbation
                 Z.push_back(w);
-                if (every || std::binary_search(plan.steps.begin(), plan.steps.end(), j)) full.push_back(z);
+                if (every || std::binary_search(plan_steps.begin(), plan_steps.end(), j)) full.push_back(z);
                 if (walking && j <= steps) walking = start_orbit.add<E>(j, z);
             }
             ++passes;
             const auto full_at = [&](std::int64_t n) -> const C& {
-                return every ? full[static_cast<std::size_t>(n)] : full[plan.index_of(n)];
+                return every ? full[static_cast<std::size_t>(n)] : full[reading.index_of(n)];
             };
             // Z^_a + sign Z^_b in full precision, in long double.
             const auto full_sum = [&](std::int64_t a, std::int64_t b, int sign) {
@@ -772,15 +789,24 @@ bool solve_perturbed(std::int32_t k, std::int32_t p, const bigcomplex& start, co
                 return to_low<long double>(s);
             };
             perturbed_values v;
+            // The plan's steps (with a told run's probes') but in the first
+            // pass of a told run, which keeps every step for its probes.
+            const std::vector<std::int64_t> none, &kept_steps = plan_steps;
+            const auto index = [&](std::int64_t n) {
+                return v.eps.size() == static_cast<std::size_t>(last) + 1
+                           ? static_cast<std::size_t>(n)
+                           : static_cast<std::size_t>(std::lower_bound(kept_steps.begin(), kept_steps.end(), n) -
+                                                      kept_steps.begin());
+            };
             const auto sum = [&](std::int64_t a, std::int64_t b, int sign) {
-                const auto ia = static_cast<std::size_t>(a), ib = static_cast<std::size_t>(b);
+                const std::size_t ia = index(a), ib = index(b);
                 const low_c e = sign > 0 ? v.eps[ia] + v.eps[ib] : v.eps[ia] - v.eps[ib];
                 const low_c d = sign > 0 ? v.dz[ia] + v.dz[ib] : v.dz[ia] - v.dz[ib];
                 return std::pair<low_c, low_c>{full_sum(a, b, sign) + e, d};
             };
             const auto value = [&](std::int64_t n) {
-                const auto i = static_cast<std::size_t>(n);
-                return std::pair<low_c, low_c>{Z[i] + v.eps[i], v.dz[i]};
+                const std::size_t i = index(n);
+                return std::pair<low_c, low_c>{Z[static_cast<std::size_t>(n)] + v.eps[i], v.dz[i]};
             };
             // Newton's method on delta.
             low_c delta{};
@@ -789,7 +815,7 @@ bool solve_perturbed(std::int32_t k, std::int32_t p, const bigcomplex& start, co
                 // As many Newton steps as the options allow in all (a solve
                 // told to make one gives up here, as the full one does).
                 if (it == 64 || ++low_steps > options.max_newton_steps) return 0;
-                perturbed_pass(Z, delta, k, p, false, v);
+                perturbed_pass(Z, delta, k, p, false, round == 0 && it == 0 && first ? none : kept_steps, v);
                 if (v.glitch) return 0;
                 if (round == 0 && it == 0 && first) {
                     if (orbit_wanted) {
@@ -815,7 +841,7 @@ bool solve_perturbed(std::int32_t k, std::int32_t p, const bigcomplex& start, co
                 last_step = size;
             }
             // The values at the point, with the multiplier.
-            perturbed_pass(Z, delta, k, p, true, v);
+            perturbed_pass(Z, delta, k, p, true, kept_steps, v);
             if (v.glitch) return 0;
             const auto [zk, dzk] = value(k - 1);
             const auto [sp, dsp] = sum(static_cast<std::int64_t>(k) - 1 + p, k - 1, 1);
@@ -826,7 +852,9 @@ bool solve_perturbed(std::int32_t k, std::int32_t p, const bigcomplex& start, co
             const mpfr_prec_t wanted = full_precision_bits(wanted_bits(log2_domain, steps, options.min_digits));
             const long double last_digit_log2 =
                 -log2_of_10 * digits_of_center(log10_of_2 * static_cast<double>(log2_domain), options.min_digits) - 2;
-            const bool small = step_log2 < log2_domain - 32 && step_log2 - 58 < last_digit_log2;
+            // (20 bits below deep_solve.h's quarter of the last digit: the
+            // point as good as the passes in full precision leave it.)
+            const bool small = step_log2 < log2_domain - 32 && step_log2 - 58 < last_digit_log2 - 20;
             if (small && bits >= wanted) {
                 out.point = offset_point(c_ref, delta, bits);
                 out.bits = bits;
@@ -858,6 +886,7 @@ bool solve_perturbed(std::int32_t k, std::int32_t p, const bigcomplex& start, co
         });
         if (how == end::failed) return false;
         if (how == end::converged) {
+            out.perturbed = true;
             out.newton_steps = passes;
             out.first_step = first_step;
             return true;
@@ -891,9 +920,11 @@ misiurewicz_point solve_misiurewicz_exact(std::int32_t k, std::int32_t p, const 
     mpfr_prec_t bits = options.fixed_bits
                            ? options.min_bits
                            : full_precision_bits(std::max(options.min_bits, bits_for_digits(options.min_digits)));
-    // Beyond the kit's widths, where each orbit step is GNU MPFR's at full
-    // cost, the perturbed solve: one z-only orbit in full precision a round.
-    if (!options.fixed_bits && !options.beside_root && bits > 0 && steps <= max_kept_proof_steps) {
+    // The perturbed solve (one z-only orbit in full precision a round), but
+    // at a forced precision (which the rounds may not raise; the passes
+    // below end at its limit) and beside a root (a lower pair's solve that
+    // gives up at its second step); where it fails, the passes below.
+    if (options.perturbed && !options.fixed_bits && !options.beside_root && steps <= max_kept_proof_steps) {
         if (solve_perturbed(k, p, start, options, progress, first, bits, out)) return out;
         out = misiurewicz_point{};
         if (first) {
