@@ -753,7 +753,10 @@ bool solve_perturbed(std::int32_t k, std::int32_t p, const bigcomplex& start, co
         with_precision(bits, [&](auto edition) {
             using E = decltype(edition);
             using C = typename E::complex_type;
-            const bool every = round == 0 && first != nullptr;
+            // The first pass of a told run that makes the start's orbit keeps
+            // every step, for the probes that orbit picks (otherwise the
+            // probes' steps are the plan's).
+            const bool every = round == 0 && orbit_wanted;
             // The reference orbit, z only.
             std::vector<low_c> Z;
             Z.reserve(static_cast<std::size_t>(last) + 1);
@@ -789,8 +792,7 @@ bool solve_perturbed(std::int32_t k, std::int32_t p, const bigcomplex& start, co
                 return to_low<long double>(s);
             };
             perturbed_values v;
-            // The plan's steps (with a told run's probes') but in the first
-            // pass of a told run, which keeps every step for its probes.
+            // The plan's steps (with the probes' when they are given).
             const std::vector<std::int64_t> none, &kept_steps = plan_steps;
             const auto index = [&](std::int64_t n) {
                 return v.eps.size() == static_cast<std::size_t>(last) + 1
@@ -815,7 +817,7 @@ bool solve_perturbed(std::int32_t k, std::int32_t p, const bigcomplex& start, co
                 // As many Newton steps as the options allow in all (a solve
                 // told to make one gives up here, as the full one does).
                 if (it == 64 || ++low_steps > options.max_newton_steps) return 0;
-                perturbed_pass(Z, delta, k, p, false, round == 0 && it == 0 && first ? none : kept_steps, v);
+                perturbed_pass(Z, delta, k, p, false, every && it == 0 ? none : kept_steps, v);
                 if (v.glitch) return 0;
                 if (round == 0 && it == 0 && first) {
                     if (orbit_wanted) {
