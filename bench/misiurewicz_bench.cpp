@@ -1,17 +1,26 @@
 // nucleus-find --preperiod=K -p P at depth: the Misiurewicz point at the tip
-// of a copy of period P (preperiod P + 1), of the deep table's components
-// (tests/deep/components.txt: julia5 at 1.8e-58, julia6 at 2.9e-101, real100
-// at 2.3e-119, real250 at 5.5e-300), from 0.001 of the copy's size beside
-// the tip (the copy's nucleus + size (-2 + 0.001 e^0.7i)).
+// of a copy of period P (preperiod P + 1), from 0.001 of the copy's size
+// beside the tip (the copy's nucleus + size (-2 + 0.001 e^0.7i)), for the
+// components of the deep table (tests/deep/components.txt: julia5 at
+// 1.8e-58, julia6 at 2.9e-101, real100 at 2.3e-119, real250 at 5.5e-300)
+// and the real islands of bench/misiurewicz_tips.txt (real39 at 6.5e-46,
+// real163 at 3.2e-195, real218 at 1.9e-261).
 //
-// Baseline, in the same run, each iteration running both in turn: plain
+// Baseline, in the same run, each iteration running all in turn: plain
 // Newton on z_{k+p} - z_k written on bare MPFR calls at the same precision
 // from the same start point, stopping when the step is below
 // 2^(16 - bits)|c| (tests/support/misiurewicz_reference.h): the loop a user
 // would write, which from this near converges to the same point.
 // Counters: told_per_plain (the whole told run: the start's orbit, the
-// scores, the lower pairs, the check; the target at most 1/2) and
-// exact_per_plain (the exact solve of (P + 1, P) alone).
+// scores, the lower pairs, the check, the proof; the target at most 1/2),
+// exact_per_plain (the solve of (P + 1, P) alone, its check included), the
+// same with every solve in full precision (told_full_per_plain,
+// exact_full_per_plain: the passes of z and dz/dc that the solve made
+// before it ran by perturbation), and the proof's time over the solve's,
+// along the orbit the solve kept (proof_per_exact, as the told run makes
+// it; the target at most 1/4) and along an orbit of its own
+// (own_proof_per_exact).  Before timing, the told run's rows with and
+// without perturbation must print alike but for newton_steps.
 #include <benchmark/benchmark.h>
 #include <mpfr.h>
 

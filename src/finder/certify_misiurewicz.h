@@ -20,10 +20,11 @@
 //
 // How the bounds are made: as for a nucleus (certify.h).  The orbit Z^_n
 // of a point c0 is made at `bits`, each real operation rounded to nearest,
-// and kept as Z~_n in floatexp; the proof is made at c1 = c0 + delta along
-// the perturbed orbit eps~_n of delta in floatexp, and bounds, in umag
-// (every operation rounded up), how far the orbit of any c in D can be
-// from it: K_n >= |z_n(c) - Z^_n - eps~_n| over D (K_1 = R,
+// and kept as Z~_n in long double (the nearest to each); the proof is made
+// at c1 = c0 + delta along the perturbed orbit eps~_n of delta in long
+// double, and bounds, in ubump (umag where anything underflows; every
+// operation rounded up), how far the orbit of any c in D can be from it
+// (with u = 2^-bits, t = 2^(1 - digits of the low type)): K_n >= |z_n(c) - Z^_n - eps~_n| over D (K_1 = R,
 // K_{n+1} = 2 (A_n + |eps~_n|) K_n + K_n^2 + R + u_n + eps~'s own
 // rounding), K0_n the same at c1 (R = 0), G_n = K_n + t (|Z~_n| + |S_n|)
 // >= |z_n(c) - S_n| for S_n = Z~_n + eps~_n, and F_n >= |z_n'(c) - D~_n|
@@ -33,11 +34,14 @@
 // from the full values Z^ at those steps plus the offsets eps~, in MPFR,
 // each rounding of the sums counted.
 //
-// Where the orbit comes from.  The solve's last pass (misiurewicz.h) is
-// made at the point c0 before its last Newton step, at the bits printed,
-// and keeps Z~ and the full values the proof reads: the proof then costs
-// no orbit of its own, only the bounds' recurrences, and delta is that
-// last step.  Without it (an orbit too long to keep, or a point given from
+// Below long double's range (a derivative beyond 1e4900), the same in
+// floatexp along the same Z~ rounded once more (within 2^-52 of Z^, its t).
+//
+// Where the orbit comes from.  The solve's last round (misiurewicz.h: its
+// reference orbit at c_ref, or, solved in full precision, its last pass at
+// the point before the last Newton step), at the bits printed, keeps Z~
+// and the full values the proof reads: the proof then costs no orbit of
+// its own, only the bounds' recurrences, and delta is the point's offset.  Without it (an orbit too long to keep, or a point given from
 // outside) the orbit is made here at c1 itself, delta = 0, streamed: no
 // step is kept but the few the tests read.  The printed decimal is
 // compared exactly by certify_printed.

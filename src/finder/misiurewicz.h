@@ -26,6 +26,27 @@
 //     c <- c - 1 / (h'/h),
 // so no product is ever formed.
 //
+// Perturbation.  At depth the cost is the orbit in full precision, and the
+// solve runs as deep_solve.h does for nuclei (solve_perturbed): a round
+// makes one orbit Z^ of its estimate c_ref in full precision, z only, kept
+// as long doubles Z~, and Newton's method runs on delta = c - c_ref along
+// the perturbed orbit eps (z = Z^ + eps; dz/dc in long double too).  The
+// factors of h are sums of values near each other (s = z_{k-1+d} +
+// z_{k-1} vanishes at the point while its terms do not), far below the 64
+// bits of Z~: each is formed as (Z^_a + Z^_b), summed once a round in full
+// precision, plus (eps_a + eps_b), and so is known to long double's
+// digits relative to itself.  A round gains about those digits; the rounds
+// end when a round's whole step is below the scale by 2^-32 and, less 58
+// bits, 20 bits below a quarter of the last digit printed, at the bits the
+// scale asks for.  The check, the multiplier and the proof's orbit (the
+// last round's) come at no further cost in full precision.  There is no
+// rebasing: where the perturbed orbit passes far nearer to 0 than the
+// reference (|z| < 2^-12 |Z~|), or Newton's steps fail there, the solve is
+// made again by passes in full precision (z and dz/dc, a Newton step each),
+// which also serve a forced precision (never raised, so no rounds' rule)
+// and the lower pairs' solves beside their roots (which give up at their
+// second step).
+//
 // The check.  At the point found, the least preperiod and period are
 // decided, not assumed.  A root of s_{k-1} with z_{k-1} != 0 has
 // preperiod exactly k: were z_{j+p} = z_j for some j < k, then also
@@ -901,15 +922,18 @@ bool solve_perturbed(std::int32_t k, std::int32_t p, const bigcomplex& start, co
 }  // namespace misiurewicz_detail
 
 // Newton's method on h (the head of this file) for preperiod k and period
-// p exactly, from `start`, in full precision: the precision is raised as
-// the scale is learned (unless fixed), and the point is checked where the
-// steps converge.  `progress(done, of)` is called at each orbit pass and every 4096 of its steps.
+// p exactly, from `start`, by perturbation or in full precision (the head
+// of this file): the precision is raised as the scale is learned (unless
+// fixed), and the point is checked where the steps converge.  `progress(done, of)` is called at each orbit pass and every 4096 of its steps.
 //
 // `first`, when given, is what a told run reads from the first pass (at
 // `start`): the start's orbit, and the first Newton steps of its probes,
 // pairs (j, d) with j <= k, d | p (their steps all lie within the pass):
 // what solve_misiurewicz_exact(j, d, start, options) would step first, at
-// the same bits, to the bit, without a pass of its own.
+// the same bits, without a pass of its own: to the bit from a pass in full
+// precision, and to long double's digits from a perturbed one (its factors
+// summed in full precision, as the rounds sum them), which is all the
+// lower pairs' rule (misiurewicz_search.h) reads of it.
 template <class Progress>
 misiurewicz_point solve_misiurewicz_exact(std::int32_t k, std::int32_t p, const bigcomplex& start,
                                           const misiurewicz_options& options, Progress&& progress,
