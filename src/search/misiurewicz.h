@@ -815,6 +815,8 @@ bool solve_perturbed(std::int32_t k, std::int32_t p, const bigcomplex& start, co
             perturbed_values v;
             // The plan's steps (with the probes' when they are given).
             const std::vector<std::int64_t> none, &kept_steps = plan_steps;
+            // (A pass that keeps every step holds last + 1 values; one that
+            // keeps the plan's, at most last.)
             const auto index = [&](std::int64_t n) {
                 return v.eps.size() == static_cast<std::size_t>(last) + 1
                            ? static_cast<std::size_t>(n)
@@ -866,10 +868,8 @@ bool solve_perturbed(std::int32_t k, std::int32_t p, const bigcomplex& start, co
             // The values at the point, with the multiplier.
             perturbed_pass(Z, delta, k, p, true, kept_steps, v);
             if (v.glitch) return 0;
-            const auto [zk, dzk] = value(k - 1);
-            const auto [sp, dsp] = sum(static_cast<std::int64_t>(k) - 1 + p, k - 1, 1);
-            (void)sp;
-            const long double log2_domain = log2_abs(zk) - log2_abs(dsp);
+            const long double log2_domain =
+                log2_abs(value(k - 1).first) - log2_abs(sum(static_cast<std::int64_t>(k) - 1 + p, k - 1, 1).second);
             if (!std::isfinite(static_cast<double>(log2_domain))) return 0;
             const long double step_log2 = log2_abs(delta);
             const mpfr_prec_t wanted = full_precision_bits(wanted_bits(log2_domain, steps, options.min_digits));
