@@ -244,9 +244,11 @@ TEST(misiurewicz, tips_in_embedded_julia_sets)
 
 // The perturbed solve against the passes in full precision alone, from the
 // same start points: the same pair and outcome, the points equal to far
-// beyond their printed digits (each right against the reference at twice
-// the bits), the multiplier and the scale alike; the perturbed one made
-// along perturbed orbits (where the answer is the asked pair's).
+// beyond their printed digits (the perturbed ones are judged against the
+// reference at twice the bits by the tests above and below, and here the
+// tip at 1e-261 from 0.3 of its size), the
+// multiplier and the scale alike; the perturbed one made along perturbed
+// orbits (where the answer is the asked pair's).
 TEST(misiurewicz, the_perturbed_solve_reaches_what_the_full_one_reaches)
 {
     struct start {
@@ -290,7 +292,8 @@ TEST(misiurewicz, the_perturbed_solve_reaches_what_the_full_one_reaches)
                     1e-9 * std::fabs(static_cast<double>(full.point.multiplier_log2)) + 1e-9);
         EXPECT_NEAR(static_cast<double>(perturbed.point.multiplier_angle), static_cast<double>(full.point.multiplier_angle), 1e-9);
         EXPECT_NEAR(static_cast<double>(perturbed.point.log2_domain), static_cast<double>(full.point.log2_domain), 1e-6);
-        expect_right(perturbed, full.point.preperiod, full.point.period);
+        // The one start no other test judges: against the reference.
+        if (std::string(s.name) == "real218_tip_far") expect_right(perturbed, 219, 218);
     }
 }
 
