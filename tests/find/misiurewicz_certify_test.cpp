@@ -144,7 +144,9 @@ TEST(MisiurewiczCertificate, NonLeastPairsFail)
     for (const pair_case& c : pairs) {
         const printed_certificate p = prove_text(c.k, c.p, c.re, c.im, c.re, c.im, 37, 176);
         EXPECT_EQ(p.certified, c.least) << c.re << " " << c.im << " (" << c.k << ", " << c.p << "): " << p.note;
-        if (!c.least) EXPECT_NE(p.note, "");
+        if (!c.least) {
+            EXPECT_NE(p.note, "");
+        }
         EXPECT_EQ(arb_prove_misiurewicz(c.k, c.p, c.re, c.im, "1e-37", 256).proved, c.least)
             << c.re << " " << c.im << " (" << c.k << ", " << c.p << ")";
     }
