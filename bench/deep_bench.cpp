@@ -125,7 +125,7 @@ void deep(benchmark::State& state, const deep_row* r)
 }
 
 // A shallower level solved from a deeper level's start point inside: its
-// nucleus lies far from the start (10^15 to 10^150 of its sizes here).
+// nucleus lies far from the start (10^15 to 10^300 of its sizes here).
 // Against plain Newton on MPFR from the same start at the solve's bits
 // (`plain_s`, `far_per_plain`) and at the start point's (`plain_start_s`,
 // `far_per_plain_start`), the bits a user reading the start point's
@@ -197,9 +197,11 @@ const std::vector<deep_row>& far_rows()
 const bool registered = [] {
     // (julia8.in: 4126 and 10802 at 10^15 and 10^26 sizes; julia10.in:
     // 28280 and 102318 at 10^22 and 10^76; real1000.in, the real islands
-    // nearest -2: 100 and 250 at 10^59 and 10^150.)
-    static const far_case far_cases[] = {{"julia8.in", 4126},   {"julia8.in", 10802},  {"julia10.in", 28280},
-                                         {"julia10.in", 102318}, {"real1000.in", 100}, {"real1000.in", 250}};
+    // nearest -2: 100, 250, 400 and 500 at 10^59, 10^150, 10^240 and
+    // 10^300.)
+    static const far_case far_cases[] = {{"julia8.in", 4126},    {"julia8.in", 10802},  {"julia10.in", 28280},
+                                         {"julia10.in", 102318}, {"real1000.in", 100},  {"real1000.in", 250},
+                                         {"real1000.in", 400},   {"real1000.in", 500}};
     for (const far_case& f : far_cases) {
         for (const deep_row& row : far_rows()) {
             if (row.name != f.from) continue;
