@@ -33,6 +33,10 @@ constexpr std::array<rgb, 5> gradient_stops = {{
 // The number of times the counts in view wind around the gradient.
 constexpr double gradient_turns = 3.0;
 
+// An escaped sample whose distance estimate is below this many pixels is
+// darkened, the more the nearer.
+constexpr double boundary_pixels = 1.0;
+
 rgb gradient_at(double position)
 {
     const double n = static_cast<double>(gradient_stops.size());
@@ -242,43 +246,32 @@ double level_of(const view_escape& e, double log_bailout)
     return std::log1p(nu);
 }
 
-// Colours the samples of rows [inner0, inner1) of a band of `rows` rows of
-// w samples (the band's first row being row 0), into fine (w samples a
-// row, from row inner0).
-void colour_samples(const std::vector<view_escape>& escapes, int w, int rows, int inner0, int inner1,
-                    const colour_scale& scale, std::uint8_t* fine)
+// The colour of an escaped sample: its place on the gradient, darkened
+// where the set comes within about a pixel of it (its distance estimate,
+// in samples, over the k samples of a pixel's side), which draws the
+// boundary and the filaments as crisp dark lines however fast the count
+// changes there.  Never as dark as the interior.
+rgb escaped_colour(double level, double distance, int k, const colour_scale& scale)
+{
+    const double t = std::clamp((level - scale.low) / (scale.high - scale.low), 0.0, 1.0);
+    const rgb colour = gradient_at(gradient_turns * t);
+    const double shade = std::sqrt(std::clamp(distance / (boundary_pixels * k), 0.0, 1.0));
+    return {std::max(colour.r * shade, 18.0), std::max(colour.g * shade, 18.0), std::max(colour.b * shade, 30.0)};
+}
+
+// Colours the samples of a band of `rows` rows of w samples into fine (w
+// samples a row); k samples a pixel's side.
+void colour_samples(const std::vector<view_escape>& escapes, int w, int rows, int k, const colour_scale& scale,
+                    std::uint8_t* fine)
 {
     const double log_bailout = std::log(view_bailout);
-    std::vector<double> level(escapes.size());
-    for (std::size_t i = 0; i < escapes.size(); ++i) level[i] = level_of(escapes[i], log_bailout);
-    const double low = scale.low, high = scale.high;
     const rgb interior = {static_cast<double>(view_interior_rgb[0]), static_cast<double>(view_interior_rgb[1]),
                           static_cast<double>(view_interior_rgb[2])};
-    canvas c(fine, w, inner0, inner1 - inner0);
-    for (int y = inner0; y < inner1; ++y)
+    canvas c(fine, w, 0, rows);
+    for (int y = 0; y < rows; ++y)
         for (int x = 0; x < w; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
-            if (level[i] < 0) {
-                c.set(x, y, interior);
-                continue;
-            }
-            const double t = std::clamp((level[i] - low) / (high - low), 0.0, 1.0);
-            rgb colour = gradient_at(gradient_turns * t);
-            // The steepest change of the count towards a neighbour, in
-            // turns of the gradient; an interior neighbour counts as steep.
-            double steep = 0.0;
-            const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
-            for (int k = 0; k < 4; ++k) {
-                const int nx = x + dx[k], ny = y + dy[k];
-                if (nx < 0 || ny < 0 || nx >= w || ny >= rows) continue;
-                const double v = level[static_cast<std::size_t>(ny) * static_cast<std::size_t>(w) + static_cast<std::size_t>(nx)];
-                steep = std::max(steep, v < 0 ? 1.0 : gradient_turns * std::fabs(v - level[i]) / (high - low));
-            }
-            const double shade = 1.0 / (1.0 + 3.0 * steep);
-            colour = {colour.r * shade, colour.g * shade, colour.b * shade};
-            // Never as dark as the interior.
-            colour = {std::max(colour.r, 18.0), std::max(colour.g, 18.0), std::max(colour.b, 30.0)};
-            c.set(x, y, colour);
+            const view_escape& e = escapes[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
+            c.set(x, y, e.escaped() ? escaped_colour(level_of(e, log_bailout), e.distance, k, scale) : interior);
         }
 }
 
@@ -308,6 +301,17 @@ void shrink(const std::uint8_t* fine, int width, int rows, int k, std::uint8_t* 
 }
 
 }  // namespace
+
+bool samples_disagree(const view_escape& a, const view_escape& b, int k, const colour_scale& scale)
+{
+    if (a.escaped() != b.escaped()) return true;
+    if (!a.escaped()) return false;
+    const double log_bailout = std::log(view_bailout);
+    const rgb p = escaped_colour(level_of(a, log_bailout), a.distance, k, scale);
+    const rgb q = escaped_colour(level_of(b, log_bailout), b.distance, k, scale);
+    const double apart = std::max({std::fabs(p.r - q.r), std::fabs(p.g - q.g), std::fabs(p.b - q.b)});
+    return apart > view_disagreement;
+}
 
 colour_scale colour_scale_of(const std::vector<view_escape>& samples)
 {
@@ -411,25 +415,16 @@ view_painter::view_painter(int width, int height, int supersample, view_marks ma
 
 view_painter::~view_painter() = default;
 
-int view_painter::first_sample_row(int y0) const { return std::max(0, y0 * supersample_ - 1); }
-
-int view_painter::end_sample_row(int y0, int rows) const
-{
-    return std::min(height_ * supersample_, (y0 + rows) * supersample_ + 1);
-}
-
 void view_painter::paint_rows(int y0, int rows, const std::vector<view_escape>& samples, const colour_scale& scale,
                               std::uint8_t* out) const
 {
     const int k = supersample_;
     const int fine_width = width_ * k;
-    const int s0 = first_sample_row(y0), s1 = end_sample_row(y0, rows);
-    const int inner0 = y0 * k - s0, inner1 = (y0 + rows) * k - s0;
     if (k == 1) {
-        colour_samples(samples, fine_width, s1 - s0, inner0, inner1, scale, out);
+        colour_samples(samples, fine_width, rows, k, scale, out);
     } else {
         std::vector<std::uint8_t> fine(static_cast<std::size_t>(fine_width) * static_cast<std::size_t>(rows * k) * 4);
-        colour_samples(samples, fine_width, s1 - s0, inner0, inner1, scale, fine.data());
+        colour_samples(samples, fine_width, rows * k, k, scale, fine.data());
         shrink(fine.data(), width_, rows, k, out);
     }
     canvas c(out, width_, y0, rows);

@@ -133,10 +133,11 @@ public:
     view_reference(view_reference&&) noexcept;
     view_reference& operator=(view_reference&&) noexcept;
 
-    // The pixel c0 + d, with the merged runs.
-    view_escape escape(const lowcomplex<T>& d, std::int64_t max_iterations) const;
+    // The pixel c0 + d, with the merged runs; its distance estimate in
+    // units of `pixel`.
+    view_escape escape(const lowcomplex<T>& d, std::int64_t max_iterations, const T& pixel = T(1)) const;
     // The same orbit one step at a time: the plain perturbation loop.
-    view_escape escape_stepwise(const lowcomplex<T>& d, std::int64_t max_iterations) const;
+    view_escape escape_stepwise(const lowcomplex<T>& d, std::int64_t max_iterations, const T& pixel = T(1)) const;
 
     std::size_t period() const;
     std::size_t levels() const;   // of the table; 0 for period 1
