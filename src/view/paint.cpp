@@ -4,8 +4,11 @@
 // counts in view (between two percentiles, so that a few stray pixels do not
 // squeeze the rest into one colour) and wound a few times around a cyclic
 // gradient.  Where the count changes quickly from pixel to pixel, at the
-// filaments, the colour is darkened, which draws the set's fine structure
-// that the bands alone leave blurred.  The markers are drawn with
+// boundary and the filaments, the colour is darkened, which draws the
+// set's fine structure that the bands alone leave blurred; how quickly
+// comes from the samples' distance estimates (see colour_samples), so the
+// dense exterior near a component is an even dark, not salt-and-pepper.
+// The markers are drawn with
 // antialiased strokes over a dark halo, so they stand out on light and dark
 // colours alike.
 #include "paint.h"
@@ -33,9 +36,6 @@ constexpr std::array<rgb, 5> gradient_stops = {{
 // The number of times the counts in view wind around the gradient.
 constexpr double gradient_turns = 3.0;
 
-// An escaped sample whose distance estimate is below this many pixels is
-// darkened, the more the nearer.
-constexpr double boundary_pixels = 1.0;
 
 rgb gradient_at(double position)
 {
@@ -246,32 +246,64 @@ double level_of(const view_escape& e, double log_bailout)
     return std::log1p(nu);
 }
 
-// The colour of an escaped sample: its place on the gradient, darkened
-// where the set comes within about a pixel of it (its distance estimate,
-// in samples, over the k samples of a pixel's side), which draws the
-// boundary and the filaments as crisp dark lines however fast the count
-// changes there.  Never as dark as the interior.
-rgb escaped_colour(double level, double distance, int k, const colour_scale& scale)
+// How fast an escaped sample's place on the gradient changes, in turns a
+// pixel, from its distance estimate (in samples, k a pixel's side): with
+// the escape-time potential G = log(bailout) 2^-nu the estimate is
+// 2 G / |grad G|, so |grad nu| = 2 / (ln 2 distance) a pixel, and the
+// place, log(1 + nu) on the scale, moves by |grad nu| / (1 + nu) of it.
+double steepness(double level, double distance, int k, const colour_scale& scale)
+{
+    if (!(distance > 0)) return 1e300;
+    return gradient_turns * 2.0 * k / (std::log(2.0) * distance * std::exp(level) * (scale.high - scale.low));
+}
+
+// The colour of an escaped sample: its place on the gradient, darkened by
+// the steepness there; never as dark as the interior.
+rgb escaped_colour(double level, double steep, const colour_scale& scale)
 {
     const double t = std::clamp((level - scale.low) / (scale.high - scale.low), 0.0, 1.0);
     const rgb colour = gradient_at(gradient_turns * t);
-    const double shade = std::sqrt(std::clamp(distance / (boundary_pixels * k), 0.0, 1.0));
+    const double shade = 1.0 / (1.0 + 3.0 * steep);
     return {std::max(colour.r * shade, 18.0), std::max(colour.g * shade, 18.0), std::max(colour.b * shade, 30.0)};
 }
 
 // Colours the samples of a band of `rows` rows of w samples into fine (w
-// samples a row); k samples a pixel's side.
+// samples a row); k samples a pixel's side.  A sample is darkened by the
+// lesser of two steepnesses: the change of its place towards its
+// neighbours (an interior neighbour counting as steep), and the one that
+// the median distance estimate around it gives.  Where the escape time
+// is smooth at the scale of the samples, as in the bands around a deep
+// copy, the first is small, and a filament far finer than a sample that
+// passes near one sample leaves no speckle; where it changes chaotically
+// from sample to sample, as in the dense exterior near a component, the
+// second is the even darkening that the boundary there calls for, not
+// the salt-and-pepper of the neighbours' differences.
 void colour_samples(const std::vector<view_escape>& escapes, int w, int rows, int k, const colour_scale& scale,
                     std::uint8_t* fine)
 {
     const double log_bailout = std::log(view_bailout);
+    std::vector<double> level(escapes.size());
+    for (std::size_t i = 0; i < escapes.size(); ++i) level[i] = level_of(escapes[i], log_bailout);
     const rgb interior = {static_cast<double>(view_interior_rgb[0]), static_cast<double>(view_interior_rgb[1]),
                           static_cast<double>(view_interior_rgb[2])};
+    const auto index = [&](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x); };
     canvas c(fine, w, 0, rows);
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < w; ++x) {
-            const view_escape& e = escapes[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
-            c.set(x, y, e.escaped() ? escaped_colour(level_of(e, log_bailout), e.distance, k, scale) : interior);
+            const double here = level[index(x, y)];
+            if (here < 0) {
+                c.set(x, y, interior);
+                continue;
+            }
+            // An interior neighbour makes the sample steep: the boundary.
+            bool edge = false;
+            const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
+            for (int n = 0; n < 4; ++n) {
+                const int nx = x + dx[n], ny = y + dy[n];
+                if (nx >= 0 && ny >= 0 && nx < w && ny < rows && level[index(nx, ny)] < 0) edge = true;
+            }
+            const double steep = edge ? 1.0 : steepness(here, typical_distance(escapes, w, rows, x, y), k, scale);
+            c.set(x, y, escaped_colour(here, steep, scale));
         }
 }
 
@@ -302,13 +334,28 @@ void shrink(const std::uint8_t* fine, int width, int rows, int k, std::uint8_t* 
 
 }  // namespace
 
+double typical_distance(const std::vector<view_escape>& grid, int w, int rows, int x, int y)
+{
+    double d[9];
+    int n = 0;
+    for (int ny = std::max(0, y - 1); ny <= std::min(rows - 1, y + 1); ++ny)
+        for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx) {
+            const view_escape& e = grid[static_cast<std::size_t>(ny) * static_cast<std::size_t>(w) + static_cast<std::size_t>(nx)];
+            if (e.escaped()) d[n++] = e.distance;
+        }
+    if (n == 0) return 0.0;
+    std::nth_element(d, d + n / 2, d + n);
+    return d[n / 2];
+}
+
 bool samples_disagree(const view_escape& a, const view_escape& b, int k, const colour_scale& scale)
 {
     if (a.escaped() != b.escaped()) return true;
     if (!a.escaped()) return false;
     const double log_bailout = std::log(view_bailout);
-    const rgb p = escaped_colour(level_of(a, log_bailout), a.distance, k, scale);
-    const rgb q = escaped_colour(level_of(b, log_bailout), b.distance, k, scale);
+    const double la = level_of(a, log_bailout), lb = level_of(b, log_bailout);
+    const rgb p = escaped_colour(la, steepness(la, a.distance, k, scale), scale);
+    const rgb q = escaped_colour(lb, steepness(lb, b.distance, k, scale), scale);
     const double apart = std::max({std::fabs(p.r - q.r), std::fabs(p.g - q.g), std::fabs(p.b - q.b)});
     return apart > view_disagreement;
 }

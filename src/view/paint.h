@@ -49,10 +49,18 @@ struct colour_scale {
 };
 colour_scale colour_scale_of(const std::vector<view_escape>& samples);
 
+// The median distance estimate of the escaped samples among the 3 by 3
+// around (x, y) of a grid of w by rows samples (0 when none escaped): what
+// a sample is darkened by (see paint.cpp), so that a filament far finer
+// than a sample, which passes near one of them and not its neighbours,
+// leaves no speckle.
+double typical_distance(const std::vector<view_escape>& grid, int w, int rows, int x, int y);
+
 // Whether two neighbouring samples, of pictures with k samples a pixel's
 // side, differ in colour by more than view_disagreement in some channel
-// (of 255), or one has escaped and the other not: where they do, a
-// pixel's samples are all taken.
+// (of 255), or one has escaped and the other not; each is darkened by its
+// own distance estimate, which the caller makes typical_distance's.
+// Where they differ, a pixel's samples are all taken.
 constexpr double view_disagreement = 24.0;
 bool samples_disagree(const view_escape& a, const view_escape& b, int k, const colour_scale& scale);
 

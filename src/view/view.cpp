@@ -604,15 +604,27 @@ std::vector<view_escape> refined_rows(int width, int height, int k, int s0, int 
         return probes[static_cast<std::size_t>(y - p0) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
     };
     const int y0 = s0 / k, y1 = (s1 + k - 1) / k;
+    // Each probe darkened as the picture will darken its samples, by the
+    // typical distance estimate around it (here among the probes, k
+    // samples apart, in the same units).
+    std::vector<view_escape> look = probes;
+    const int probe_rows = p1 - p0;
+    for (int y = 0; y < probe_rows; ++y)
+        for (int x = 0; x < width; ++x)
+            look[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)].distance =
+                typical_distance(probes, width, probe_rows, x, y);
+    const auto looked = [&](int x, int y) -> const view_escape& {
+        return look[static_cast<std::size_t>(y - p0) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    };
     std::vector<char> refine(static_cast<std::size_t>(width) * static_cast<std::size_t>(y1 - y0), 0);
     for (int y = y0; y < y1; ++y)
         for (int x = 0; x < width; ++x) {
-            const view_escape& e = probe(x, y);
+            const view_escape& e = looked(x, y);
             bool differ = false;
-            if (x > 0) differ = differ || samples_disagree(e, probe(x - 1, y), k, scale);
-            if (x + 1 < width) differ = differ || samples_disagree(e, probe(x + 1, y), k, scale);
-            if (y > 0 && y - 1 >= p0) differ = differ || samples_disagree(e, probe(x, y - 1), k, scale);
-            if (y + 1 < height && y + 1 < p1) differ = differ || samples_disagree(e, probe(x, y + 1), k, scale);
+            if (x > 0) differ = differ || samples_disagree(e, looked(x - 1, y), k, scale);
+            if (x + 1 < width) differ = differ || samples_disagree(e, looked(x + 1, y), k, scale);
+            if (y > 0 && y - 1 >= p0) differ = differ || samples_disagree(e, looked(x, y - 1), k, scale);
+            if (y + 1 < height && y + 1 < p1) differ = differ || samples_disagree(e, looked(x, y + 1), k, scale);
             refine[static_cast<std::size_t>(y - y0) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] = differ;
         }
     const auto refined = [&](int x, int y) {
