@@ -271,13 +271,12 @@ rgb escaped_colour(double level, double steep, const colour_scale& scale)
 // samples a row); k samples a pixel's side.  A sample is darkened by the
 // lesser of two steepnesses: the change of its place towards its
 // neighbours (an interior neighbour counting as steep), and the one that
-// the median distance estimate around it gives.  Where the escape time
-// is smooth at the scale of the samples, as in the bands around a deep
-// copy, the first is small, and a filament far finer than a sample that
-// passes near one sample leaves no speckle; where it changes chaotically
-// from sample to sample, as in the dense exterior near a component, the
-// second is the even darkening that the boundary there calls for, not
-// the salt-and-pepper of the neighbours' differences.
+// the median distance estimate around it gives (typical_distance).  Where
+// the escape time is smooth at the scale of the samples, as in the bands
+// around a deep copy, the first is small, and a filament far finer than a
+// sample that passes near some samples leaves no grain; where it changes
+// chaotically from sample to sample, as in the dense exterior near a
+// component, the second is the more even darkening.
 void colour_samples(const std::vector<view_escape>& escapes, int w, int rows, int k, const colour_scale& scale,
                     std::uint8_t* fine)
 {
@@ -287,6 +286,7 @@ void colour_samples(const std::vector<view_escape>& escapes, int w, int rows, in
     const rgb interior = {static_cast<double>(view_interior_rgb[0]), static_cast<double>(view_interior_rgb[1]),
                           static_cast<double>(view_interior_rgb[2])};
     const auto index = [&](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x); };
+    const double span = scale.high - scale.low;
     canvas c(fine, w, 0, rows);
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < w; ++x) {
@@ -295,14 +295,17 @@ void colour_samples(const std::vector<view_escape>& escapes, int w, int rows, in
                 c.set(x, y, interior);
                 continue;
             }
-            // An interior neighbour makes the sample steep: the boundary.
-            bool edge = false;
+            // The change of the place towards the neighbours, an interior
+            // neighbour counting as steep.
+            double apart = 0.0;
             const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
             for (int n = 0; n < 4; ++n) {
                 const int nx = x + dx[n], ny = y + dy[n];
-                if (nx >= 0 && ny >= 0 && nx < w && ny < rows && level[index(nx, ny)] < 0) edge = true;
+                if (nx < 0 || ny < 0 || nx >= w || ny >= rows) continue;
+                const double v = level[index(nx, ny)];
+                apart = std::max(apart, v < 0 ? 1.0 : gradient_turns * std::fabs(v - here) / span);
             }
-            const double steep = edge ? 1.0 : steepness(here, typical_distance(escapes, w, rows, x, y), k, scale);
+            const double steep = std::min(apart, steepness(here, typical_distance(escapes, w, rows, x, y), k, scale));
             c.set(x, y, escaped_colour(here, steep, scale));
         }
 }
