@@ -1,4 +1,4 @@
-// What the deep solves (finder/perturbation.h) and the view of the plane
+// What the deep solves (search/perturbation.h) and the view of the plane
 // (view/view.cpp) need of each low-precision real beyond its arithmetic:
 // its significand's bits and unit roundoff, the bound of its guards, and
 // its conversions to the built-in reals.  One place for each type, so that
