@@ -121,7 +121,9 @@ void check_deep(const deep_row& row, const deep_nucleus& n, const deep_nucleus& 
     EXPECT_GE(exact * 4, row.samples * 3) << exact << " of " << row.samples << " pixels exact";
     // Most rows' views escape around the copy; the one framed from
     // another nucleus's orbit holds only its interior and slow pixels.
-    if (row.reference == nullptr) EXPECT_GT(estimated, 0);
+    if (row.reference == nullptr) {
+        EXPECT_GT(estimated, 0);
+    }
 
     if (row.whole_stepped) {
         const std::vector<view_escape> stepped = view_escapes(scene, view_method::stepwise);
