@@ -36,6 +36,10 @@ constexpr std::array<rgb, 5> gradient_stops = {{
 // The number of times the counts in view wind around the gradient.
 constexpr double gradient_turns = 3.0;
 
+// The distance estimate darkens a sample at most as much as this many
+// times the change of the colours around it (see colour_samples).
+constexpr double change_reach = 4.0;
+
 
 rgb gradient_at(double position)
 {
@@ -269,14 +273,15 @@ rgb escaped_colour(double level, double steep, const colour_scale& scale)
 
 // Colours the samples of a band of `rows` rows of w samples into fine (w
 // samples a row); k samples a pixel's side.  A sample is darkened by the
-// lesser of two steepnesses: the change of its place towards its
-// neighbours (an interior neighbour counting as steep), and the one that
-// the median distance estimate around it gives (typical_distance).  Where
-// the escape time is smooth at the scale of the samples, as in the bands
-// around a deep copy, the first is small, and a filament far finer than a
-// sample that passes near some samples leaves no grain; where it changes
-// chaotically from sample to sample, as in the dense exterior near a
-// component, the second is the more even darkening.
+// steepness that the distance estimate gives (the median of the 3 by 3
+// samples around), but by no more than change_reach times the median
+// change of the place towards the neighbours (an interior neighbour
+// counting as steep).  Near a component, where the count changes
+// chaotically from sample to sample, the estimate darkens the dense
+// exterior evenly, which the neighbours' differences, a hue noise, do not;
+// in the bands around a deep copy, smooth at the scale of the samples,
+// the bound keeps a filament far finer than a sample, which passes near
+// some samples, from graining them.
 void colour_samples(const std::vector<view_escape>& escapes, int w, int rows, int k, const colour_scale& scale,
                     std::uint8_t* fine)
 {
@@ -287,6 +292,23 @@ void colour_samples(const std::vector<view_escape>& escapes, int w, int rows, in
                           static_cast<double>(view_interior_rgb[2])};
     const auto index = [&](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x); };
     const double span = scale.high - scale.low;
+    // The change of each escaped sample's place towards its neighbours,
+    // an interior neighbour counting as steep.
+    std::vector<double> apart(escapes.size(), 0.0);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double here = level[index(x, y)];
+            if (here < 0) continue;
+            const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
+            double most = 0.0;
+            for (int n = 0; n < 4; ++n) {
+                const int nx = x + dx[n], ny = y + dy[n];
+                if (nx < 0 || ny < 0 || nx >= w || ny >= rows) continue;
+                const double v = level[index(nx, ny)];
+                most = std::max(most, v < 0 ? 1.0 : gradient_turns * std::fabs(v - here) / span);
+            }
+            apart[index(x, y)] = most;
+        }
     canvas c(fine, w, 0, rows);
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < w; ++x) {
@@ -295,17 +317,14 @@ void colour_samples(const std::vector<view_escape>& escapes, int w, int rows, in
                 c.set(x, y, interior);
                 continue;
             }
-            // The change of the place towards the neighbours, an interior
-            // neighbour counting as steep.
-            double apart = 0.0;
-            const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
-            for (int n = 0; n < 4; ++n) {
-                const int nx = x + dx[n], ny = y + dy[n];
-                if (nx < 0 || ny < 0 || nx >= w || ny >= rows) continue;
-                const double v = level[index(nx, ny)];
-                apart = std::max(apart, v < 0 ? 1.0 : gradient_turns * std::fabs(v - here) / span);
-            }
-            const double steep = std::min(apart, steepness(here, typical_distance(escapes, w, rows, x, y), k, scale));
+            // The medians of the 3 by 3 escaped samples around.
+            double changes[9];
+            int n = 0;
+            for (int ny = std::max(0, y - 1); ny <= std::min(rows - 1, y + 1); ++ny)
+                for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx)
+                    if (level[index(nx, ny)] >= 0) changes[n++] = apart[index(nx, ny)];
+            std::nth_element(changes, changes + n / 2, changes + n);
+            const double steep = std::min(change_reach * changes[n / 2], steepness(here, typical_distance(escapes, w, rows, x, y), k, scale));
             c.set(x, y, escaped_colour(here, steep, scale));
         }
 }
