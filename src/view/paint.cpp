@@ -271,6 +271,22 @@ rgb escaped_colour(double level, double steep, const colour_scale& scale)
     return {std::max(colour.r * shade, 18.0), std::max(colour.g * shade, 18.0), std::max(colour.b * shade, 30.0)};
 }
 
+// The median distance estimate of the escaped samples among the 3 by 3
+// around (x, y) of a grid of w by rows samples; 0 when none escaped.
+double typical_distance(const std::vector<view_escape>& grid, int w, int rows, int x, int y)
+{
+    double d[9];
+    int n = 0;
+    for (int ny = std::max(0, y - 1); ny <= std::min(rows - 1, y + 1); ++ny)
+        for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx) {
+            const view_escape& e = grid[static_cast<std::size_t>(ny) * static_cast<std::size_t>(w) + static_cast<std::size_t>(nx)];
+            if (e.escaped()) d[n++] = e.distance;
+        }
+    if (n == 0) return 0.0;
+    std::nth_element(d, d + n / 2, d + n);
+    return d[n / 2];
+}
+
 // Colours the samples of a band of `rows` rows of w samples into fine (w
 // samples a row); k samples a pixel's side.  A sample is darkened by the
 // steepness that the distance estimate gives (the median of the 3 by 3
@@ -356,30 +372,26 @@ void shrink(const std::uint8_t* fine, int width, int rows, int k, std::uint8_t* 
 
 }  // namespace
 
-double typical_distance(const std::vector<view_escape>& grid, int w, int rows, int x, int y)
-{
-    double d[9];
-    int n = 0;
-    for (int ny = std::max(0, y - 1); ny <= std::min(rows - 1, y + 1); ++ny)
-        for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx) {
-            const view_escape& e = grid[static_cast<std::size_t>(ny) * static_cast<std::size_t>(w) + static_cast<std::size_t>(nx)];
-            if (e.escaped()) d[n++] = e.distance;
-        }
-    if (n == 0) return 0.0;
-    std::nth_element(d, d + n / 2, d + n);
-    return d[n / 2];
-}
 
-bool samples_disagree(const view_escape& a, const view_escape& b, int k, const colour_scale& scale)
+std::vector<char> probes_disagree(const std::vector<view_escape>& probes, int w, int rows, int k, const colour_scale& scale)
 {
-    if (a.escaped() != b.escaped()) return true;
-    if (!a.escaped()) return false;
-    const double log_bailout = std::log(view_bailout);
-    const double la = level_of(a, log_bailout), lb = level_of(b, log_bailout);
-    const rgb p = escaped_colour(la, steepness(la, a.distance, k, scale), scale);
-    const rgb q = escaped_colour(lb, steepness(lb, b.distance, k, scale), scale);
-    const double apart = std::max({std::fabs(p.r - q.r), std::fabs(p.g - q.g), std::fabs(p.b - q.b)});
-    return apart > view_disagreement;
+    std::vector<std::uint8_t> rgba(probes.size() * 4);
+    colour_samples(probes, w, rows, k, scale, rgba.data());
+    const auto index = [&](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x); };
+    const auto differ = [&](std::size_t i, std::size_t j) {
+        if (probes[i].escaped() != probes[j].escaped()) return true;
+        for (std::size_t ch = 0; ch < 3; ++ch)
+            if (std::abs(rgba[i * 4 + ch] - rgba[j * 4 + ch]) > view_disagreement) return true;
+        return false;
+    };
+    std::vector<char> out(probes.size(), 0);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i = index(x, y);
+            if (x + 1 < w && differ(i, index(x + 1, y))) out[i] = out[index(x + 1, y)] = 1;
+            if (y + 1 < rows && differ(i, index(x, y + 1))) out[i] = out[index(x, y + 1)] = 1;
+        }
+    return out;
 }
 
 colour_scale colour_scale_of(const std::vector<view_escape>& samples)

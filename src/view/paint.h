@@ -49,20 +49,13 @@ struct colour_scale {
 };
 colour_scale colour_scale_of(const std::vector<view_escape>& samples);
 
-// The median distance estimate of the escaped samples among the 3 by 3
-// around (x, y) of a grid of w by rows samples (0 when none escaped): what
-// a sample is darkened by (see paint.cpp), so that a filament far finer
-// than a sample, which passes near one of them and not its neighbours,
-// leaves no speckle.
-double typical_distance(const std::vector<view_escape>& grid, int w, int rows, int x, int y);
-
-// Whether two neighbouring samples, of pictures with k samples a pixel's
-// side, differ in colour by more than view_disagreement in some channel
-// (of 255), or one has escaped and the other not; each is darkened by its
-// own distance estimate, which the caller makes typical_distance's.
-// Where they differ, a pixel's samples are all taken.
-constexpr double view_disagreement = 24.0;
-bool samples_disagree(const view_escape& a, const view_escape& b, int k, const colour_scale& scale);
+// Which of a grid of w by rows probes, one a pixel of a picture with k
+// samples a pixel's side, need all their samples taken: those whose
+// colour, as the picture colours the grid, differs from a neighbour's by
+// more than view_disagreement in some channel (of 255), or that escaped
+// where a neighbour did not.  Row by row, 1 for yes.
+constexpr int view_disagreement = 24;
+std::vector<char> probes_disagree(const std::vector<view_escape>& probes, int w, int rows, int k, const colour_scale& scale);
 
 // The picture made a band of rows at a time, so that a large one is never
 // held whole: the markers are laid out once, for the whole picture, and

@@ -588,14 +588,14 @@ std::vector<view_escape> escapes_of_rows(const view_scene<T>& scene, const view_
 // The samples of rows [s0, s1) of the fine scene (supersample k), one a
 // pixel first and the rest only where they can change the picture.  Each
 // pixel's probe is its sample (k / 2, k / 2); a pixel whose probe agrees
-// with the probes of its four neighbours (samples_disagree, on `scale`)
+// with the probes of its four neighbours (probes_disagree, on `scale`)
 // takes the probe's escape for all its samples, and only the others have
 // all their samples computed.  Where the colours change slowly from pixel
 // to pixel, and deep inside the set, the samples would have agreed; where
 // they change fast (at the boundary and the filaments), every sample is
 // taken.  `probes` holds the probes of pixel rows [p0, p0 + probes.size()
 // / width), which must reach one row beyond the pixels of [s0, s1).
-std::vector<view_escape> refined_rows(int width, int height, int k, int s0, int s1, const std::vector<view_escape>& probes,
+std::vector<view_escape> refined_rows(int width, int k, int s0, int s1, const std::vector<view_escape>& probes,
                                       int p0, const colour_scale& scale,
                                       const std::function<std::vector<view_escape>(const std::function<bool(int, int)>&)>& compute)
 {
@@ -603,32 +603,9 @@ std::vector<view_escape> refined_rows(int width, int height, int k, int s0, int 
     const auto probe = [&](int x, int y) -> const view_escape& {
         return probes[static_cast<std::size_t>(y - p0) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
     };
-    const int y0 = s0 / k, y1 = (s1 + k - 1) / k;
-    // Each probe darkened as the picture will darken its samples, by the
-    // typical distance estimate around it (here among the probes, k
-    // samples apart, in the same units).
-    std::vector<view_escape> look = probes;
-    const int probe_rows = p1 - p0;
-    for (int y = 0; y < probe_rows; ++y)
-        for (int x = 0; x < width; ++x)
-            look[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)].distance =
-                typical_distance(probes, width, probe_rows, x, y);
-    const auto looked = [&](int x, int y) -> const view_escape& {
-        return look[static_cast<std::size_t>(y - p0) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
-    };
-    std::vector<char> refine(static_cast<std::size_t>(width) * static_cast<std::size_t>(y1 - y0), 0);
-    for (int y = y0; y < y1; ++y)
-        for (int x = 0; x < width; ++x) {
-            const view_escape& e = looked(x, y);
-            bool differ = false;
-            if (x > 0) differ = differ || samples_disagree(e, looked(x - 1, y), k, scale);
-            if (x + 1 < width) differ = differ || samples_disagree(e, looked(x + 1, y), k, scale);
-            if (y > 0 && y - 1 >= p0) differ = differ || samples_disagree(e, looked(x, y - 1), k, scale);
-            if (y + 1 < height && y + 1 < p1) differ = differ || samples_disagree(e, looked(x, y + 1), k, scale);
-            refine[static_cast<std::size_t>(y - y0) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] = differ;
-        }
+    const std::vector<char> refine = probes_disagree(probes, width, p1 - p0, k, scale);
     const auto refined = [&](int x, int y) {
-        return refine[static_cast<std::size_t>(y - y0) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] != 0;
+        return refine[static_cast<std::size_t>(y - p0) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] != 0;
     };
     std::vector<view_escape> samples = compute([&](int sx, int sy) {
         const int x = sx / k, y = sy / k;
@@ -739,7 +716,7 @@ void render_view_rows(const view_scene<T>& scene, const std::function<void(const
             const int p0 = std::max(0, y0 - 1), p1 = std::min(scene.height, y0 + rows + 1);
             if (!whole) probes = probes_of(p0, p1);
             const int from = whole ? 0 : p0;
-            samples = refined_rows(scene.width, scene.height, k, s0, s1, probes, from, scale, compute);
+            samples = refined_rows(scene.width, k, s0, s1, probes, from, scale, compute);
         }
         if (whole) scale = colour_scale_of(samples);
         pixels.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(scene.width) * 4, 255);
