@@ -43,7 +43,7 @@ misiurewicz_row row_of(const misiurewicz_point& m, long double distance_log2)
     row.newton_steps = std::to_string(m.newton_steps);
     row.precision_bits = std::to_string(m.bits);
     const printed_certificate printed =
-        certify_printed(prove_misiurewicz(m.preperiod, m.period, m.point, m.bits, certificate_radius(digits)),
+        certify_printed(prove_misiurewicz(m, certificate_radius(digits)),
                         row.point_re, row.point_im, digits);
     row.certified = printed.certified ? "yes" : "no";
     row.error_bound = printed.error_bound;
@@ -111,6 +111,7 @@ misiurewicz_report run_misiurewicz(const find_location& where, const misiurewicz
     misiurewicz_options options;
     options.min_bits = bits;
     options.fixed_bits = settings.forced_bits > 0;
+    options.perturbed = settings.perturbed;
     const mpfr_prec_t walk_bits = options.fixed_bits ? bits : full_precision_bits(bits);
     progress_relay relay{listener, {}};
     std::vector<misiurewicz_point> points;
@@ -121,6 +122,7 @@ misiurewicz_report run_misiurewicz(const find_location& where, const misiurewicz
                                    report.rows.back().period + ": not certified: " +
                                    report.rows.back().certificate_note);
         points.push_back(a.point);
+        points.back().proof_orbit.reset();  // proved: its orbit is not wanted again
         if (found) found(report.rows.back());
     };
 

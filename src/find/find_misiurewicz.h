@@ -33,6 +33,7 @@ struct misiurewicz_settings {
     std::int32_t max_steps = default_misiurewicz_walk;
     int max_candidates = default_max_candidates;
     long forced_bits = 0;
+    bool perturbed = true;  // false: every solve in full precision (the benchmark's comparison)
 };
 
 struct misiurewicz_row {

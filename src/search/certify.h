@@ -264,12 +264,54 @@ private:
     long double v_ = 0.0L;
 };
 
+namespace certify_detail {
+
+// |x| as a long double, exactly, made from its bits (std::ldexp costs as
+// much as the rest of a step of the proof); beyond long double's range an
+// infinity (FE_OVERFLOW), below its normal range 0 with FE_UNDERFLOW raised
+// (ubump's proof then runs again in umag).
+inline long double long_double_magnitude(const floatexp& x)
+{
+    const double m = std::fabs(x.significand());
+    if (m == 0.0) return 0.0L;
+    std::uint64_t bits;
+    std::memcpy(&bits, &m, sizeof bits);
+    const int biased = static_cast<int>(bits >> 52);
+    if (biased == 0 || biased == 0x7ff) return std::ldexp(static_cast<long double>(m), static_cast<int>(std::max<std::int64_t>(std::min<std::int64_t>(x.exponent(), 20000), -20000)));
+    const std::int64_t e = static_cast<std::int64_t>(biased) - 1023 + x.exponent() + 16383;
+    if (e <= 0) {
+        std::feraiseexcept(FE_UNDERFLOW);
+        return 0.0L;
+    }
+    if (e >= 0x7fff) {
+        std::feraiseexcept(FE_OVERFLOW);
+        return INFINITY;
+    }
+    // The x87 format: a 64-bit significand with its leading bit, then a
+    // 15-bit biased exponent (the sign bit 0).
+    static_assert(LDBL_MANT_DIG == 64, "the 80-bit extended format");
+    const std::uint64_t significand = (std::uint64_t{1} << 63) | ((bits & ((std::uint64_t{1} << 52) - 1)) << 11);
+    unsigned char raw[sizeof(long double)] = {};
+    std::memcpy(raw, &significand, 8);
+    const std::uint16_t exponent = static_cast<std::uint16_t>(e);
+    std::memcpy(raw + 8, &exponent, 2);
+    long double out;
+    std::memcpy(&out, raw, sizeof out);
+    return out;
+}
+
+}  // namespace certify_detail
+
 // |x| rounded up in the magnitudes M (umag or ubump) of the proof.
 template <class M, class X>
 M mag_abs(const X& x)
 {
     if constexpr (std::is_same_v<M, umag>) {
         return umag_abs(x);
+    } else if constexpr (std::is_same_v<X, floatexp>) {
+        // Beyond long double's range: an infinity (no test passes it), or
+        // an underflow, which the floating-point flag tells.
+        return ubump::of(certify_detail::long_double_magnitude(x));
     } else {
         return ubump::of(std::fabs(static_cast<long double>(x)));
     }

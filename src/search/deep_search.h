@@ -15,7 +15,11 @@
 //     components found are then solved to their digits by deep_solve from
 //     the offset found, one or two full-precision orbits each (and a Newton
 //     step in full precision for one far from c), at the bits their own
-//     sizes need, not the start point's (but for one within 4 sizes of c).
+//     sizes need, not the start point's (but for one within 4 sizes of c);
+//     where the proof of a round's center holds, it stands for the
+//     confirming round (deep_solve.h), and a center found along the orbit
+//     of c made at the solve's bits may be proved on it with no orbit of
+//     its own.
 // Either way a component found by the deep solve is measured along the
 // orbit of its own center, and whether c lies inside it along the orbit of
 // c.
@@ -203,8 +207,10 @@ public:
             z_span_ = joined(span_of(z.re().get_mpfr()), span_of(z.im().get_mpfr()));
         }
         const lowcomplex<T> low = to_low<T>(z);
-        if (reference_.size() == static_cast<std::size_t>(k) && reference_.size() < options_.reference_cap)
+        if (reference_.size() == static_cast<std::size_t>(k) && reference_.size() < options_.reference_cap) {
             reference_.push_back(low);
+            reference_bits_ = bits;
+        }
         const T size = abs(low);
         const T unit = scaled(T(1.0L), static_cast<int>(-bits));
         if (k == 1) c_size_ = size;
@@ -239,6 +245,7 @@ public:
         const mpfr_prec_t bits =
             options_.forced_bits > 0 ? options_.forced_bits : full_precision_bits(options_.start_bits);
         solve_phase phase{solve_phase::kind::reference, 1, 0, p, bits};
+        reference_bits_ = bits;
         reference_ = with_precision(bits, [&](auto edition) {
             using E = decltype(edition);
             return make_reference<T, E>(full_value<E>(c_), p, [&](std::int32_t k) {
@@ -281,8 +288,27 @@ public:
         o.start_error_log2 =
             std::min(error_log2, log2_magnitude(magnitude(from.center)) - (low_traits<T>::digits - 10));
         o.start_size_log2 = log2_magnitude(magnitude(from.size));
-        const bigcomplex start = offset_point(c_, from.center, bits);
-        auto solved = deep_solve<T>(q, start, lowcomplex<T>{}, nullptr, o, progress);
+        // The proof of a round's center, which stands for the confirming
+        // round where it holds (deep_solve), and is then the center's.
+        nucleus_certificate early;
+        const auto prove = [&](const reference_orbit<T>& Z, const bigcomplex& c0, mpfr_prec_t b,
+                               const lowcomplex<T>& size, const lowcomplex<T>& delta) {
+            early = prove_center<T>(q, Z, c0, b, size, delta);
+            return proof_fits<T>(early, size, b);
+        };
+        // Where the orbit of c was made at the bits of the solve's rounds
+        // and the low type's solve along it may have the center to its
+        // printed digits (c within a few sizes of it: the offset's digits
+        // reach far enough below the size), that orbit is the first round's
+        // and its center is proved as it is, with no orbit of its own.
+        const double last_digit_log2 =
+            -log2_of_10 * digits_of_center(log10_of_2 * o.start_size_log2, o.min_digits) - 2;
+        const bool on_c = !forced && reference_.size() > static_cast<std::size_t>(q) &&
+                          reference_bits_ >= full_precision_bits(bits) &&
+                          log2_magnitude(magnitude(from.center)) - (low_traits<T>::digits - 6) < last_digit_log2;
+        auto solved = on_c ? deep_solve<T>(q, c_, from.center, &reference_, o, progress, prove)
+                           : deep_solve<T>(q, offset_point(c_, from.center, bits), lowcomplex<T>{}, nullptr, o,
+                                           progress, prove);
         if (solved.outcome != solve_outcome::converged) {
             record.outcome = low_evaluator<T>::outcome_of(solved.outcome);
             return false;
@@ -299,8 +325,10 @@ public:
         out.found.domain_bounded = domain.bounded;
         out.found.domain_radius = domain.radius;
         out.found.distance = abs(out.found.center);
-        out.certificate = prove_solved<T>(q, solved.reference, solved.reference_point, solved.bits, solved.size,
-                                          solved.delta, solved.center, solved.rounds + 1, progress);
+        out.certificate = solved.proven ? std::move(early)
+                                        : prove_solved<T>(q, solved.reference, solved.reference_point, solved.bits,
+                                                          solved.size, solved.delta, solved.center, solved.rounds + 1,
+                                                          progress);
         out.center = std::move(solved.center);
         out.bits = solved.bits;
         out.reference_orbits = solved.rounds;
@@ -320,6 +348,7 @@ private:
     bigcomplex c_;
     deep_search_options options_;
     reference_orbit<T> reference_;
+    mpfr_prec_t reference_bits_ = 0;  // the precision reference_ was made at
     bool exhausted_ = false;
     T walk_error_{0.0L}, last_size_{0.0L}, c_size_{0.0L};
     bool exact_ = true;          // every step so far made exactly (from an exact c)

@@ -44,7 +44,20 @@
 // after the point, so a large component's center is made exact far beyond
 // its size): the center c_ref + delta is then good to T's digits below that
 // step.  The perturbed Newton of one round stops by
-// low_newton_rule.  When the rounds stop shrinking their step at a
+// low_newton_rule.
+//
+// A proof instead of the confirming round.  A round whose step meets those
+// digits, at the component's bits, but not the margin (the first round from
+// 0.1 of the size, or the one after a Newton step) would make one more orbit
+// only to see a small step.  A caller that proves centers (certify.h: a
+// Krawczyk contraction on the disc of the printed digits, along the round's
+// own perturbed orbit, no new full-precision orbit) is asked for that proof
+// there, and where it holds, the solve ends with it (deep_solution::proven).
+// It is asked only where it may hold: T's digits below the step reach 64
+// bits below the size, and the proof's bound of T's rounding along the
+// orbit (about T's last place of the offset, grown with p) lies below the
+// last printed digit; from 0.1 of the size that holds at period 250 in long
+// double, not at 28280.  A proof that fails leaves the rounds as they were.  When the rounds stop shrinking their step at a
 // precision that may not be raised, the solve ends at that precision's
 // limit (solve_outcome::precision_limit), which says so, never as a solve
 // that did not converge.
@@ -64,6 +77,7 @@
 
 #include <mpfr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
@@ -159,6 +173,16 @@ struct deep_solution {
     lowcomplex<T> delta;             // center - reference_point
     lowcomplex<T> size;              // the size estimate at the center
     mpfr_prec_t bits_wanted = 0;     // needed_bits of the size (may exceed bits when forced)
+    bool proven = false;             // the last round ended on the caller's proof
+};
+
+// A caller without a proof of its own: every solve ends by the stop rule.
+struct no_proof {
+    template <class... A>
+    bool operator()(const A&...) const
+    {
+        return false;
+    }
 };
 
 namespace deep_detail {
@@ -255,13 +279,21 @@ full_step newton_step(std::int32_t p, const bigcomplex& c, mpfr_prec_t bits, int
 
 // Newton's method for the nucleus of period p from start + delta0 (delta0
 // in T; 0 for start itself).  `start_reference`, when given, is the
-// reference orbit of `start` itself, made at no fewer bits than `options`
-// ask, and serves as the first round's.  `progress(const solve_phase&)` is
-// called now and then.
-template <class T, class Progress>
+// reference orbit of `start` itself, of at least p steps, made at no fewer
+// bits than full_precision_bits(options.min_bits), and serves as the first
+// round's.  `progress(const solve_phase&)` is called now and then.
+//
+// `prove(Z, c_ref, bits, size, delta)`, when given, is the caller's proof of
+// a round's center c_ref + delta along the round's reference orbit Z (made
+// at `bits` or more): where it holds, it stands for the confirming round.
+// It is asked only where the stop rule's digits are met and the bits are
+// the component's own but the step is not yet below the margin (the round
+// moved c far, and the stop rule would make one more orbit to see that the
+// next step is small); when it fails, the rounds go on as without it.
+template <class T, class Progress, class Prove>
 deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<T> delta0,
                             const reference_orbit<T>* start_reference, const deep_options& options,
-                            Progress&& progress)
+                            Progress&& progress, Prove&& prove)
 {
     using low = low_edition<T>;
     deep_solution<T> out;
@@ -363,18 +395,34 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
         const double step_log2 = log2_magnitude(magnitude(delta));
         const double last_digit_log2 =
             -log2_of_10 * digits_of_center(log10_of_2 * log2_size, options.min_digits) - 2;
-        const bool small = step_log2 < log2_size - options.margin_bits &&
-                           step_log2 - (low_traits<T>::digits - 6) < last_digit_log2;
-        if (small && (bits >= out.bits_wanted || options.fixed_bits)) {
+        const bool digits_met = step_log2 - (low_traits<T>::digits - 6) < last_digit_log2;
+        const bool small = step_log2 < log2_size - options.margin_bits && digits_met;
+        const bool bits_met = bits >= out.bits_wanted || options.fixed_bits;
+        // A proof of this round's center instead of the next round's orbit
+        // (never at a forced precision, whose rounds stay as they were).
+        // The proof is asked where it may succeed: the center about 64 bits
+        // below the size, as the bits are set for, and the proof's own bound
+        // of T's rounding along the orbit (about T's last place of the
+        // offset, grown with p) below the last printed digit.
+        const double proof_reach_log2 = step_log2 - low_traits<T>::digits + std::log2(static_cast<double>(p)) + 4;
+        const bool near_enough =
+            step_log2 - (low_traits<T>::digits - 3) < log2_size - 64 && proof_reach_log2 < last_digit_log2;
+        out.proven = !small && digits_met && near_enough && bits_met && !options.fixed_bits &&
+                     prove(static_cast<const reference_orbit<T>&>(*reference), static_cast<const bigcomplex&>(c_ref),
+                           bits, static_cast<const lowcomplex<T>&>(out.size), static_cast<const lowcomplex<T>&>(delta));
+        if ((small || out.proven) && bits_met) {
             out.outcome = solve_outcome::converged;
             out.bits = bits;
             out.center = offset_point(c_ref, delta, bits);
             out.reference_point = std::move(c_ref);
             // (A conditional expression would copy the orbit it could move.)
+            // A caller's orbit may run on beyond p: the p + 1 values the
+            // measures and the proof read.
             if (reference == &own) {
                 out.reference = std::move(own);
             } else {
-                out.reference = *reference;
+                out.reference.assign(reference->begin(),
+                                     reference->begin() + std::min(reference->size(), static_cast<std::size_t>(p) + 1));
             }
             out.delta = delta;
             return out;
@@ -397,6 +445,14 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
     out.outcome = options.fixed_bits ? solve_outcome::precision_limit : solve_outcome::out_of_steps;
     out.bits = bits;
     return out;
+}
+
+template <class T, class Progress>
+deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<T> delta0,
+                            const reference_orbit<T>* start_reference, const deep_options& options,
+                            Progress&& progress)
+{
+    return deep_solve<T>(p, start, delta0, start_reference, options, progress, no_proof{});
 }
 
 #endif

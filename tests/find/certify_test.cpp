@@ -7,6 +7,7 @@
 // that holds two roots, too few bits.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -359,6 +360,33 @@ TEST(CertifiedFaults, TooFewBits)
     EXPECT_EQ(forced[0].certified, "true");
     EXPECT_LE(log10_of(forced[0].bound), -resolved_digits_of(80));
     EXPECT_TRUE(arb_prove_nucleus(1900, forced[0].re, forced[0].im, forced[0].bound, 300).proved);
+}
+
+// The magnitudes of floatexp values in ubump, read from their bits, are
+// std::ldexp's exactly; beyond long double's range an infinity or 0, each
+// with its floating-point flag raised (where ubump's proof gives way to umag).
+TEST(CertifyMagnitudes, FloatexpInLongDouble)
+{
+    struct magnitude_case {
+        double m;
+        std::int64_t e;
+    };
+    const magnitude_case exact[] = {{1.0, 0}, {-1.5, 3}, {0.75, -1000}, {1.9999999999999998, 16000},
+                                    {1.25, -16000}, {-1.0, -16381}};
+    for (const magnitude_case& c : exact) {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        const long double v = certify_detail::long_double_magnitude(floatexp::from_parts(c.m, c.e));
+        EXPECT_EQ(v, std::ldexp(std::fabs(static_cast<long double>(c.m)), static_cast<int>(c.e))) << c.m << " " << c.e;
+        EXPECT_FALSE(std::fetestexcept(FE_UNDERFLOW | FE_OVERFLOW)) << c.e;
+    }
+    std::feclearexcept(FE_ALL_EXCEPT);
+    EXPECT_EQ(certify_detail::long_double_magnitude(floatexp::from_parts(1.5, -17000)), 0.0L);
+    EXPECT_TRUE(std::fetestexcept(FE_UNDERFLOW));
+    std::feclearexcept(FE_ALL_EXCEPT);
+    EXPECT_TRUE(std::isinf(certify_detail::long_double_magnitude(floatexp::from_parts(1.5, 17000))));
+    EXPECT_TRUE(std::fetestexcept(FE_OVERFLOW));
+    std::feclearexcept(FE_ALL_EXCEPT);
+    EXPECT_EQ(certify_detail::long_double_magnitude(floatexp()), 0.0L);
 }
 
 }  // namespace

@@ -123,8 +123,9 @@ TEST(DeepSearch, DeepStartPointFindsItsComponent)
     const bigcomplex want(bigreal(nucleus.re), bigreal(nucleus.im));
     EXPECT_LT(log2_magnitude(magnitude(low_difference<T>(last.center, want))), log2_size - 64);
 
-    // Given the period, the solve alone: two full-precision orbits, the
-    // first of them c's own.
+    // Given the period, the solve alone: one full-precision orbit, c's own;
+    // the center found along it is proved there, and the proof stands for
+    // the confirming round.
     deep_evaluator<T> given(c, options);
     search_options o;
     o.period = 250;
@@ -132,8 +133,113 @@ TEST(DeepSearch, DeepStartPointFindsItsComponent)
     EXPECT_EQ(single.end, search_end::single_period);
     ASSERT_EQ(given.components().size(), 1u);
     EXPECT_TRUE(given.components()[0].found.contains_start);
-    EXPECT_EQ(given.components()[0].reference_orbits, 1);
-    EXPECT_LT(log2_magnitude(magnitude(low_difference<T>(given.components()[0].center, want))), log2_size - 64);
+    EXPECT_EQ(given.components()[0].reference_orbits, 0);
+    const auto& proof = given.components()[0].certificate;
+    ASSERT_TRUE(proof.proved);
+    const double error_log2 = log2_magnitude(magnitude(low_difference<T>(given.components()[0].center, want)));
+    EXPECT_LT(error_log2, log2_size - 64);
+    // The proof's disc holds the nucleus the reference found.
+    EXPECT_LT(error_log2, proof.r.log2());
+}
+
+// A proof of a round's center stands for the next round's orbit only where
+// it holds.  The island of period 250 near -2 from 0.1 of its size: the
+// first round's step is that 0.1 size, above the stop rule's margin, so
+// without a proof a second orbit confirms it; with the proof of the
+// printed digits one orbit, and the root the independent reference finds
+// lies within the proof's radius; with a proof asked to reach 40 digits
+// more than those printed (which one round in long double cannot give),
+// the second round again.
+TEST(DeepSearch, AProofStandsForTheConfirmingRoundOnlyWhereItHolds)
+{
+    const long q = 250;
+    const mpfr_prec_t bits = 4 * q + 128;
+    mpfr_pair nucleus("-2", "0", 2 * bits);
+    ASSERT_GT(reference_nucleus(nucleus, q), 0);
+    const double log2_size = reference_log2_size(nucleus, q);
+    mpfr_pair start(bits);
+    mpfr_set_d(start.re, 0.1 * std::cos(0.3), MPFR_RNDN);
+    mpfr_mul_2si(start.re, start.re, static_cast<long>(log2_size), MPFR_RNDN);
+    mpfr_add(start.re, start.re, nucleus.re, MPFR_RNDN);
+    mpfr_set_d(start.im, 0.1 * std::sin(0.3), MPFR_RNDN);
+    mpfr_mul_2si(start.im, start.im, static_cast<long>(log2_size), MPFR_RNDN);
+    bigreal_precision at(bits);
+    const bigcomplex c(bigreal(start.re), bigreal(start.im));
+    deep_options o;
+    o.min_bits = bits;
+    const auto quiet = [](const solve_phase&) {};
+    nucleus_certificate proof;
+    const auto proof_of = [&](int more_digits) {
+        return [&proof, more_digits, q](const reference_orbit<T>& Z, const bigcomplex& c0, mpfr_prec_t b,
+                                        const lowcomplex<T>& size, const lowcomplex<T>& delta) {
+            const int digits = deep_search_detail::printed_digits(size, b) + more_digits;
+            proof = prove_nucleus<T>(static_cast<std::int32_t>(q), Z, c0, b, certificate_radius(digits), delta);
+            return proof.proved && proof.r.twice().twice() <= last_digit_unit(digits);
+        };
+    };
+    const struct {
+        const char* name;
+        int more_digits;  // -1: no proof
+        int rounds;
+        bool proven;
+    } cases[] = {{"no proof", -1, 2, false}, {"the printed digits", 0, 1, true}, {"40 digits more", 40, 2, false}};
+    bigreal_precision wide(2 * bits);
+    const bigcomplex want(bigreal(nucleus.re), bigreal(nucleus.im));
+    for (const auto& x : cases) {
+        SCOPED_TRACE(x.name);
+        proof = nucleus_certificate{};
+        const auto solved =
+            x.more_digits < 0
+                ? deep_solve<T>(static_cast<std::int32_t>(q), c, lowcomplex<T>{}, nullptr, o, quiet)
+                : deep_solve<T>(static_cast<std::int32_t>(q), c, lowcomplex<T>{}, nullptr, o, quiet,
+                                proof_of(x.more_digits));
+        ASSERT_EQ(solved.outcome, solve_outcome::converged);
+        EXPECT_EQ(solved.rounds, x.rounds);
+        EXPECT_EQ(solved.proven, x.proven);
+        EXPECT_EQ(proof.made, x.more_digits >= 0);
+        const double error_log2 = log2_magnitude(magnitude(low_difference<T>(solved.center, want)));
+        EXPECT_LT(error_log2, log2_size - 64);
+        if (x.proven) EXPECT_LT(error_log2, proof.r.log2());
+    }
+}
+
+// Where the low type's digits below the step cannot leave the center 64
+// bits below the size, the proof is not even asked for, though it might
+// well reach the printed digits: from half the size of the island of period
+// 250, long double's 64 bits below the first step leave about 63, and the
+// second round runs.
+TEST(DeepSearch, NoProofIsAskedWhereTheLowTypeCannotCarryIt)
+{
+    const long q = 250;
+    const mpfr_prec_t bits = 4 * q + 128;
+    mpfr_pair nucleus("-2", "0", 2 * bits);
+    ASSERT_GT(reference_nucleus(nucleus, q), 0);
+    const double log2_size = reference_log2_size(nucleus, q);
+    mpfr_pair start(bits);
+    mpfr_set_d(start.re, 0.5 * std::cos(0.3), MPFR_RNDN);
+    mpfr_mul_2si(start.re, start.re, static_cast<long>(log2_size), MPFR_RNDN);
+    mpfr_add(start.re, start.re, nucleus.re, MPFR_RNDN);
+    mpfr_set_d(start.im, 0.5 * std::sin(0.3), MPFR_RNDN);
+    mpfr_mul_2si(start.im, start.im, static_cast<long>(log2_size), MPFR_RNDN);
+    bigreal_precision at(bits);
+    const bigcomplex c(bigreal(start.re), bigreal(start.im));
+    deep_options o;
+    o.min_bits = bits;
+    int asked = 0;
+    const auto solved = deep_solve<T>(static_cast<std::int32_t>(q), c, lowcomplex<T>{}, nullptr, o,
+                                           [](const solve_phase&) {},
+                                           [&asked](const reference_orbit<T>&, const bigcomplex&, mpfr_prec_t,
+                                                    const lowcomplex<T>&, const lowcomplex<T>&) {
+                                               ++asked;
+                                               return true;
+                                           });
+    ASSERT_EQ(solved.outcome, solve_outcome::converged);
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(solved.proven);
+    EXPECT_EQ(solved.rounds, 2);
+    bigreal_precision wide(2 * bits);
+    const bigcomplex want(bigreal(nucleus.re), bigreal(nucleus.im));
+    EXPECT_LT(log2_magnitude(magnitude(low_difference<T>(solved.center, want))), log2_size - 64);
 }
 
 }  // namespace

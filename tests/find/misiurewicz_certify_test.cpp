@@ -5,11 +5,15 @@
 // of a copy of period 1576); and the faults that must not pass, in the
 // program's prover (certify_misiurewicz.h) and in the checker: a changed
 // digit, a truncated point, a pair that is not least at the point (i is
-// (2, 2); (4, 2) and (2, 4) vanish there too), too few bits.
+// (2, 2); (4, 2) and (2, 4) vanish there too), too few bits; and the proof
+// along the orbit the solve kept against the proof along an orbit of its
+// own, with a kept orbit that is not the point's.
 #include <gtest/gtest.h>
 
 #include <mpfr.h>
 
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -140,7 +144,9 @@ TEST(MisiurewiczCertificate, NonLeastPairsFail)
     for (const pair_case& c : pairs) {
         const printed_certificate p = prove_text(c.k, c.p, c.re, c.im, c.re, c.im, 37, 176);
         EXPECT_EQ(p.certified, c.least) << c.re << " " << c.im << " (" << c.k << ", " << c.p << "): " << p.note;
-        if (!c.least) EXPECT_NE(p.note, "");
+        if (!c.least) {
+            EXPECT_NE(p.note, "");
+        }
         EXPECT_EQ(arb_prove_misiurewicz(c.k, c.p, c.re, c.im, "1e-37", 256).proved, c.least)
             << c.re << " " << c.im << " (" << c.k << ", " << c.p << ")";
     }
@@ -163,6 +169,85 @@ TEST(MisiurewiczCertificate, TruncatedPointAndTooFewBitsFail)
     EXPECT_NE(low.note, "");
     // Cut to the 27 digits that 100 bits hold, at 100 bits, it is proved.
     EXPECT_TRUE(prove_text(3, 1, re, "0", re.substr(0, re.size() - 10), "0", 27, 100).certified);
+}
+
+// The point's coordinates with `digits` after the point, rounded to nearest
+// by MPFR (the test's own printing).
+std::string text_of(mpfr_srcptr x, int digits)
+{
+    char* text = nullptr;
+    mpfr_asprintf(&text, "%.*Rf", digits, x);
+    std::string out = text;
+    mpfr_free_str(text);
+    return out;
+}
+
+struct no_progress {
+    void operator()(std::int64_t, std::int64_t) const {}
+};
+
+TEST(MisiurewiczCertificate, KeptOrbitProvesWhatItsOwnOrbitProves)
+{
+    struct solve_case {
+        const char *re, *im;
+        std::int32_t k, p;
+        long bits;
+    };
+    const solve_case solves[] = {
+        {"0.0002", "1.0001", 2, 2, 176},
+        {"-1.9999", "0.0001", 2, 1, 176},
+        {"-1.54", "0.01", 3, 1, 176},
+        // 0.001 of the size beside the tip of julia5's copy (period 1576).
+        {"0.4308407481295797221074423258914693296779944829908740618673828850535691190441818275",
+         "0.2100731112791913377440801428107228286170826867238561648966634532870609309012969331", 1577, 1576, 300},
+    };
+    for (const solve_case& c : solves) {
+        misiurewicz_options options;
+        options.min_bits = c.bits;
+        no_progress none;
+        const misiurewicz_point m = solve_misiurewicz_exact(c.k, c.p, point_of(c.re, c.im, c.bits), options, none);
+        ASSERT_EQ(m.outcome, misiurewicz_outcome::confirmed) << c.re;
+        ASSERT_TRUE(m.proof_orbit) << c.re;
+        EXPECT_EQ(m.proof_orbit->bits, m.bits);
+        const int digits = std::max(37, static_cast<int>(std::ceil(-0.30103 * static_cast<double>(m.log2_domain))) + 15);
+        const std::string re = text_of(m.point.re().get_mpfr(), digits), im = text_of(m.point.im().get_mpfr(), digits);
+        const umag R = certificate_radius(digits);
+        const printed_certificate kept = certify_printed(prove_misiurewicz(m, R), re, im, digits);
+        const printed_certificate own =
+            certify_printed(prove_misiurewicz(m.preperiod, m.period, m.point, m.bits, R), re, im, digits);
+        EXPECT_TRUE(kept.certified) << c.re << ": " << kept.note;
+        EXPECT_TRUE(own.certified) << c.re << ": " << own.note;
+        // A last digit moved by five units fails along either orbit.
+        std::string wrong = re;
+        wrong.back() = static_cast<char>('0' + (wrong.back() - '0' + 5) % 10);
+        EXPECT_FALSE(certify_printed(prove_misiurewicz(m, R), wrong, im, digits).certified) << wrong;
+        EXPECT_FALSE(
+            certify_printed(prove_misiurewicz(m.preperiod, m.period, m.point, m.bits, R), wrong, im, digits).certified)
+            << wrong;
+        // A kept orbit whose full value at step k - 1 + p is not the point's
+        // (moved by 2^-100): s(c1) is then far from 0, and the proof fails.
+        misiurewicz_point moved = m;
+        auto tampered = std::make_shared<misiurewicz_proof_orbit>(*m.proof_orbit);
+        const std::int64_t top = static_cast<std::int64_t>(c.k) - 1 + c.p;
+        for (std::size_t i = 0; i < tampered->steps.size(); ++i) {
+            if (tampered->steps[i] != top) continue;
+            bigreal_precision at(tampered->bits);
+            bigcomplex& z = tampered->full[i];
+            mpfr_t shift;
+            mpfr_init2(shift, tampered->bits);
+            mpfr_set_ui_2exp(shift, 1, -100, MPFR_RNDN);
+            mpfr_add(z.re().raw(), z.re().get_mpfr(), shift, MPFR_RNDN);
+            mpfr_clear(shift);
+        }
+        moved.proof_orbit = tampered;
+        EXPECT_FALSE(certify_printed(prove_misiurewicz(moved, R), re, im, digits).certified) << c.re;
+        // An orbit kept for another pair is not used for this one.
+        misiurewicz_point other = m;
+        auto relabelled = std::make_shared<misiurewicz_proof_orbit>(*m.proof_orbit);
+        relabelled->k += 1;
+        other.proof_orbit = relabelled;
+        EXPECT_TRUE(certify_printed(prove_misiurewicz(other, R), re, im, digits).certified) << c.re;
+    }
 }
 
 }  // namespace

@@ -242,6 +242,61 @@ TEST(misiurewicz, tips_in_embedded_julia_sets)
 }
 
 
+// The perturbed solve against the passes in full precision alone, from the
+// same start points: the same pair and outcome, the points equal to far
+// beyond their printed digits (the perturbed ones are judged against the
+// reference at twice the bits by the tests above and below, and here the
+// tip at 1e-261 from 0.3 of its size), the
+// multiplier and the scale alike; the perturbed one made along perturbed
+// orbits (where the answer is the asked pair's).
+TEST(misiurewicz, the_perturbed_solve_reaches_what_the_full_one_reaches)
+{
+    struct start {
+        const char* name;
+        std::int32_t k, p;
+        const char *re, *im;
+        mpfr_prec_t bits;
+    };
+    std::vector<start> starts;
+    for (const known_case& t : known_cases) starts.push_back({t.name, t.k, t.p, t.re, t.im, 176});
+    starts.push_back({"julia5_tip", 1577, 1576, "0.4308407481295797221074423258914693296779944829908740618674352220638301914192623941", "0.2100731112791913377440801428107228286170826867238561648966484721503725048551252653", 295});
+    // 0.3 of the size beside the tip of the real island of period 218 (size
+    // 1.9e-261, bench/misiurewicz_tips.txt).
+    starts.push_back({"real218_tip_far", 219, 218, "-1.999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999916571795897282066997849821195984547782484720004860946847274445851127661196968608347282990323885439371000408693973536512057913455459431964481744185090811683154335", "0.000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000363452802132698752528953092754", 900});
+    starts.push_back({"real250_tip", 251, 250, "-1.99999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999547734799326345714612849868772624150857945748314942293641602039247450498736039839970632632438592848265993465823922757562994579389408988813808014051894455661783244088701474961412726", "0", 1110});
+    for (const start& s : starts) {
+        SCOPED_TRACE(s.name);
+        const bigcomplex c = point_of(s.re, s.im, s.bits);
+        misiurewicz_options options;
+        options.min_bits = s.bits;
+        const misiurewicz_answer perturbed = solve_at(s.k, s.p, s.re, s.im, s.bits);
+        options.perturbed = false;
+        const low_orbit orbit = orbit_at(c, full_precision_bits(s.bits), static_cast<std::int64_t>(s.k) + s.p,
+                                         no_progress_calls{});
+        const misiurewicz_answer full = solve_misiurewicz(s.k, s.p, c, orbit, options, no_progress_calls{});
+        ASSERT_TRUE(perturbed.found);
+        ASSERT_TRUE(full.found);
+        // (A point asked with a pair too high is a lower pair's, solved
+        // beside its root in full precision.)
+        EXPECT_EQ(perturbed.point.perturbed, perturbed.point.preperiod == s.k && perturbed.point.period == s.p);
+        EXPECT_FALSE(full.point.perturbed);
+        EXPECT_EQ(perturbed.point.preperiod, full.point.preperiod);
+        EXPECT_EQ(perturbed.point.period, full.point.period);
+        EXPECT_EQ(perturbed.point.bits, full.point.bits);
+        const int digits = digits_of_center(0.30102999566398119521 * static_cast<double>(full.point.log2_domain), 37);
+        mpfr_pair a(full.point.bits);
+        mpfr_set(a.re, full.point.point.re().get_mpfr(), MPFR_RNDN);
+        mpfr_set(a.im, full.point.point.im().get_mpfr(), MPFR_RNDN);
+        EXPECT_LT(log2_gap(a, perturbed.point.point), -3.3219280948873623 * (digits + 4));
+        EXPECT_NEAR(static_cast<double>(perturbed.point.multiplier_log2), static_cast<double>(full.point.multiplier_log2),
+                    1e-9 * std::fabs(static_cast<double>(full.point.multiplier_log2)) + 1e-9);
+        EXPECT_NEAR(static_cast<double>(perturbed.point.multiplier_angle), static_cast<double>(full.point.multiplier_angle), 1e-9);
+        EXPECT_NEAR(static_cast<double>(perturbed.point.log2_domain), static_cast<double>(full.point.log2_domain), 1e-6);
+        // The one start no other test judges: against the reference.
+        if (std::string(s.name) == "real218_tip_far") expect_right(perturbed, 219, 218);
+    }
+}
+
 TEST(misiurewicz, the_derivative_step_in_place_gives_the_bits_of_the_expression)
 {
     // Values of both signs, a zero part of each sign, at two precisions.
