@@ -4,8 +4,11 @@
 // counts in view (between two percentiles, so that a few stray pixels do not
 // squeeze the rest into one colour) and wound a few times around a cyclic
 // gradient.  Where the count changes quickly from pixel to pixel, at the
-// filaments, the colour is darkened, which draws the set's fine structure
-// that the bands alone leave blurred.  The markers are drawn with
+// boundary and the filaments, the colour is darkened, which draws the
+// set's fine structure that the bands alone leave blurred; how quickly
+// comes from the samples' distance estimates (see colour_samples), so the
+// dense exterior near a component is an even dark, not salt-and-pepper.
+// The markers are drawn with
 // antialiased strokes over a dark halo, so they stand out on light and dark
 // colours alike.
 #include "paint.h"
@@ -32,6 +35,11 @@ constexpr std::array<rgb, 5> gradient_stops = {{
 
 // The number of times the counts in view wind around the gradient.
 constexpr double gradient_turns = 3.0;
+
+// The distance estimate darkens a sample at most as much as this many
+// times the change of the colours around it (see colour_samples).
+constexpr double change_reach = 4.0;
+
 
 rgb gradient_at(double position)
 {
@@ -242,43 +250,98 @@ double level_of(const view_escape& e, double log_bailout)
     return std::log1p(nu);
 }
 
-// Colours the samples of rows [inner0, inner1) of a band of `rows` rows of
-// w samples (the band's first row being row 0), into fine (w samples a
-// row, from row inner0).
-void colour_samples(const std::vector<view_escape>& escapes, int w, int rows, int inner0, int inner1,
-                    const colour_scale& scale, std::uint8_t* fine)
+// How fast an escaped sample's place on the gradient changes, in turns a
+// pixel, from its distance estimate (in samples, k a pixel's side): with
+// the escape-time potential G = log(bailout) 2^-nu the estimate is
+// 2 G / |grad G|, so |grad nu| = 2 / (ln 2 distance) a pixel, and the
+// place, log(1 + nu) on the scale, moves by |grad nu| / (1 + nu) of it.
+double steepness(double level, double distance, int k, const colour_scale& scale)
+{
+    if (!(distance > 0)) return 1e300;
+    return gradient_turns * 2.0 * k / (std::log(2.0) * distance * std::exp(level) * (scale.high - scale.low));
+}
+
+// The colour of an escaped sample: its place on the gradient, darkened by
+// the steepness there; never as dark as the interior.
+rgb escaped_colour(double level, double steep, const colour_scale& scale)
+{
+    const double t = std::clamp((level - scale.low) / (scale.high - scale.low), 0.0, 1.0);
+    const rgb colour = gradient_at(gradient_turns * t);
+    const double shade = 1.0 / (1.0 + 3.0 * steep);
+    return {std::max(colour.r * shade, 18.0), std::max(colour.g * shade, 18.0), std::max(colour.b * shade, 30.0)};
+}
+
+// The median distance estimate of the escaped samples among the 3 by 3
+// around (x, y) of a grid of w by rows samples; 0 when none escaped.
+double typical_distance(const std::vector<view_escape>& grid, int w, int rows, int x, int y)
+{
+    double d[9];
+    int n = 0;
+    for (int ny = std::max(0, y - 1); ny <= std::min(rows - 1, y + 1); ++ny)
+        for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx) {
+            const view_escape& e = grid[static_cast<std::size_t>(ny) * static_cast<std::size_t>(w) + static_cast<std::size_t>(nx)];
+            if (e.escaped()) d[n++] = e.distance;
+        }
+    if (n == 0) return 0.0;
+    std::nth_element(d, d + n / 2, d + n);
+    return d[n / 2];
+}
+
+// Colours the samples of a band of `rows` rows of w samples into fine (w
+// samples a row); k samples a pixel's side.  A sample is darkened by the
+// steepness that the distance estimate gives (the median of the 3 by 3
+// samples around), but by no more than change_reach times the median
+// change of the place towards the neighbours (an interior neighbour
+// counting as steep).  Near a component, where the count changes
+// chaotically from sample to sample, the estimate darkens the dense
+// exterior evenly, which the neighbours' differences, a hue noise, do not;
+// in the bands around a deep copy, smooth at the scale of the samples,
+// the bound keeps a filament far finer than a sample, which passes near
+// some samples, from graining them.
+void colour_samples(const std::vector<view_escape>& escapes, int w, int rows, int k, const colour_scale& scale,
+                    std::uint8_t* fine)
 {
     const double log_bailout = std::log(view_bailout);
     std::vector<double> level(escapes.size());
     for (std::size_t i = 0; i < escapes.size(); ++i) level[i] = level_of(escapes[i], log_bailout);
-    const double low = scale.low, high = scale.high;
     const rgb interior = {static_cast<double>(view_interior_rgb[0]), static_cast<double>(view_interior_rgb[1]),
                           static_cast<double>(view_interior_rgb[2])};
-    canvas c(fine, w, inner0, inner1 - inner0);
-    for (int y = inner0; y < inner1; ++y)
+    const auto index = [&](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x); };
+    const double span = scale.high - scale.low;
+    // The change of each escaped sample's place towards its neighbours,
+    // an interior neighbour counting as steep.
+    std::vector<double> apart(escapes.size(), 0.0);
+    for (int y = 0; y < rows; ++y)
         for (int x = 0; x < w; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
-            if (level[i] < 0) {
+            const double here = level[index(x, y)];
+            if (here < 0) continue;
+            const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
+            double most = 0.0;
+            for (int n = 0; n < 4; ++n) {
+                const int nx = x + dx[n], ny = y + dy[n];
+                if (nx < 0 || ny < 0 || nx >= w || ny >= rows) continue;
+                const double v = level[index(nx, ny)];
+                most = std::max(most, v < 0 ? 1.0 : gradient_turns * std::fabs(v - here) / span);
+            }
+            apart[index(x, y)] = most;
+        }
+    canvas c(fine, w, 0, rows);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double here = level[index(x, y)];
+            if (here < 0) {
                 c.set(x, y, interior);
                 continue;
             }
-            const double t = std::clamp((level[i] - low) / (high - low), 0.0, 1.0);
-            rgb colour = gradient_at(gradient_turns * t);
-            // The steepest change of the count towards a neighbour, in
-            // turns of the gradient; an interior neighbour counts as steep.
-            double steep = 0.0;
-            const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
-            for (int k = 0; k < 4; ++k) {
-                const int nx = x + dx[k], ny = y + dy[k];
-                if (nx < 0 || ny < 0 || nx >= w || ny >= rows) continue;
-                const double v = level[static_cast<std::size_t>(ny) * static_cast<std::size_t>(w) + static_cast<std::size_t>(nx)];
-                steep = std::max(steep, v < 0 ? 1.0 : gradient_turns * std::fabs(v - level[i]) / (high - low));
-            }
-            const double shade = 1.0 / (1.0 + 3.0 * steep);
-            colour = {colour.r * shade, colour.g * shade, colour.b * shade};
-            // Never as dark as the interior.
-            colour = {std::max(colour.r, 18.0), std::max(colour.g, 18.0), std::max(colour.b, 30.0)};
-            c.set(x, y, colour);
+            // The medians of the 3 by 3 escaped samples around.
+            double changes[9];
+            int n = 0;
+            for (int ny = std::max(0, y - 1); ny <= std::min(rows - 1, y + 1); ++ny)
+                for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx)
+                    if (level[index(nx, ny)] >= 0) changes[n++] = apart[index(nx, ny)];
+            std::nth_element(changes, changes + n / 2, changes + n);
+            const double steep = std::min(change_reach * changes[n / 2], steepness(here, typical_distance(escapes, w, rows, x, y), k, scale));
+            c.set(x, y, escaped_colour(here, steep, scale));
         }
 }
 
@@ -308,6 +371,28 @@ void shrink(const std::uint8_t* fine, int width, int rows, int k, std::uint8_t* 
 }
 
 }  // namespace
+
+
+std::vector<char> probes_disagree(const std::vector<view_escape>& probes, int w, int rows, int k, const colour_scale& scale)
+{
+    std::vector<std::uint8_t> rgba(probes.size() * 4);
+    colour_samples(probes, w, rows, k, scale, rgba.data());
+    const auto index = [&](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x); };
+    const auto differ = [&](std::size_t i, std::size_t j) {
+        if (probes[i].escaped() != probes[j].escaped()) return true;
+        for (std::size_t ch = 0; ch < 3; ++ch)
+            if (std::abs(rgba[i * 4 + ch] - rgba[j * 4 + ch]) > view_disagreement) return true;
+        return false;
+    };
+    std::vector<char> out(probes.size(), 0);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i = index(x, y);
+            if (x + 1 < w && differ(i, index(x + 1, y))) out[i] = out[index(x + 1, y)] = 1;
+            if (y + 1 < rows && differ(i, index(x, y + 1))) out[i] = out[index(x, y + 1)] = 1;
+        }
+    return out;
+}
 
 colour_scale colour_scale_of(const std::vector<view_escape>& samples)
 {
@@ -411,25 +496,16 @@ view_painter::view_painter(int width, int height, int supersample, view_marks ma
 
 view_painter::~view_painter() = default;
 
-int view_painter::first_sample_row(int y0) const { return std::max(0, y0 * supersample_ - 1); }
-
-int view_painter::end_sample_row(int y0, int rows) const
-{
-    return std::min(height_ * supersample_, (y0 + rows) * supersample_ + 1);
-}
-
 void view_painter::paint_rows(int y0, int rows, const std::vector<view_escape>& samples, const colour_scale& scale,
                               std::uint8_t* out) const
 {
     const int k = supersample_;
     const int fine_width = width_ * k;
-    const int s0 = first_sample_row(y0), s1 = end_sample_row(y0, rows);
-    const int inner0 = y0 * k - s0, inner1 = (y0 + rows) * k - s0;
     if (k == 1) {
-        colour_samples(samples, fine_width, s1 - s0, inner0, inner1, scale, out);
+        colour_samples(samples, fine_width, rows, k, scale, out);
     } else {
         std::vector<std::uint8_t> fine(static_cast<std::size_t>(fine_width) * static_cast<std::size_t>(rows * k) * 4);
-        colour_samples(samples, fine_width, s1 - s0, inner0, inner1, scale, fine.data());
+        colour_samples(samples, fine_width, rows * k, k, scale, fine.data());
         shrink(fine.data(), width_, rows, k, out);
     }
     canvas c(out, width_, y0, rows);

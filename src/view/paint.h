@@ -49,6 +49,14 @@ struct colour_scale {
 };
 colour_scale colour_scale_of(const std::vector<view_escape>& samples);
 
+// Which of a grid of w by rows probes, one a pixel of a picture with k
+// samples a pixel's side, need all their samples taken: those whose
+// colour, as the picture colours the grid, differs from a neighbour's by
+// more than view_disagreement in some channel (of 255), or that escaped
+// where a neighbour did not.  Row by row, 1 for yes.
+constexpr int view_disagreement = 24;
+std::vector<char> probes_disagree(const std::vector<view_escape>& probes, int w, int rows, int k, const colour_scale& scale);
+
 // The picture made a band of rows at a time, so that a large one is never
 // held whole: the markers are laid out once, for the whole picture, and
 // each band is coloured from its own samples and the shared scale.
@@ -59,15 +67,9 @@ public:
     view_painter(const view_painter&) = delete;
     view_painter& operator=(const view_painter&) = delete;
 
-    // The samples a band of the picture's rows [y0, y0 + rows) needs: its
-    // own supersample rows and, where the picture goes on, one more row of
-    // samples above and below (the colours darken where neighbours differ).
-    int first_sample_row(int y0) const;
-    int end_sample_row(int y0, int rows) const;
-
-    // The band's pixels, rows * width * 4 bytes into out, from the samples
-    // of rows [first_sample_row(y0), end_sample_row(y0, rows)), row by row
-    // from the top, supersample * width a row.
+    // The band's pixels, rows * width * 4 bytes into out, from its
+    // samples: rows * supersample rows of supersample * width, from the
+    // top.
     void paint_rows(int y0, int rows, const std::vector<view_escape>& samples, const colour_scale& scale,
                     std::uint8_t* out) const;
 

@@ -14,10 +14,13 @@ constexpr double view_bailout = 1024.0;
 struct view_escape {
     std::int64_t steps = -1;   // the escape step n, or -1: not escaped by the limit
     double norm = 0.0;         // |z_n|^2 at the escape
+    // The distance estimate to the set at the escape, in the view's
+    // samples (2 |z_n| log |z_n| / |dz_n/dc|); 0 when not escaped.
+    double distance = 0.0;
     bool escaped() const { return steps >= 0; }
     friend bool operator==(const view_escape& a, const view_escape& b)
     {
-        return a.steps == b.steps && a.norm == b.norm;
+        return a.steps == b.steps && a.norm == b.norm && a.distance == b.distance;
     }
 };
 

@@ -69,6 +69,20 @@ template <class T>
     return sa_re * sa_re + sa_im * sa_im < sb_re * sb_re + sb_im * sb_im;
 }
 
+// The distance from c to the set at an escape, in units of the pixel that
+// dz is measured in: 2 |z| log |z| / |dz|, within a factor 4 of the true
+// distance (Koebe's quarter theorem) once |z| is large.  0 when dz has
+// left T's range (then the set is far nearer than a pixel).
+template <class T>
+double distance_estimate(const T& nz, const lowcomplex<T>& dz)
+{
+    const double norm_z = low_to_double(nz);
+    const T size = abs(dz);
+    if (!low_finite(size) || !(size > T(0))) return 0.0;
+    const double d = low_to_double(T(std::sqrt(norm_z) * std::log(norm_z)) / size);
+    return std::isfinite(d) ? d : 0.0;
+}
+
 }  // namespace
 
 template <class T>
@@ -91,13 +105,26 @@ struct view_reference<T>::table {
     run merge(const run& x, const run& y) const;
 
     template <bool merged>
-    view_escape orbit(const lowcomplex<T>& d, std::int64_t max_iterations) const;
+    view_escape orbit(const lowcomplex<T>& d, std::int64_t max_iterations, const T& pixel) const;
     // What try_newton keeps over one orbit.
     struct newton_state {
         std::int64_t from = 0;      // the step it may be tried from
         std::int64_t held_at = 0;   // the step of the value held
         bool tried = false;         // for that value
         std::int64_t spent = 0;     // steps, of the budget
+        // The last steps n at which |z_n| came nearer to 0 than at every
+        // step before (the orbit's partials), oldest first.
+        static constexpr int kept = 8;
+        std::int64_t partials[kept] = {};
+        int partial_count = 0;
+        [[gnu::noinline, gnu::cold]] void partial_at(std::int64_t n)
+        {
+            if (partial_count == kept) {
+                std::copy(partials + 1, partials + kept, partials);
+                --partial_count;
+            }
+            partials[partial_count++] = n;
+        }
     };
     // Out of line: the rare paths stay out of the pixels' loop.
     // Its values are taken by value: a reference to the loop's eps or
@@ -265,12 +292,25 @@ bool view_reference<T>::table::try_newton(newton_state& s, lowcomplex<T> d, lowc
     const T near_share = T(0x1p-4);
     if (s.tried || apart > near_share * magnitude(held) || s.spent + (n - s.held_at) > n) return false;
     s.tried = true;
-    return attracting_cycle(d, eps, n - s.held_at, use_table, n, s.spent);
+    // The cycle's period may be a part of the returns' one: a pixel inside
+    // a component of period p near the root of its child of period k p
+    // returns to the reference's start every k p steps or more, where its
+    // multiplier to the power k is near 1 and Newton's method on the
+    // longer cycle crawls.  Its partials hold p, and Newton's method on p
+    // settles fast there.  So the partials that divide the returns'
+    // period are tried first.
+    const std::int64_t returns_period = n - s.held_at;
+    for (int i = 0; i < s.partial_count; ++i) {
+        const std::int64_t p = s.partials[i];
+        if (p <= 0 || p >= returns_period || returns_period % p != 0) continue;
+        if (attracting_cycle(d, eps, p, use_table, n, s.spent)) return true;
+    }
+    return attracting_cycle(d, eps, returns_period, use_table, n, s.spent);
 }
 
 template <class T>
 template <bool merged>
-view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t max_iterations) const
+view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t max_iterations, const T& pixel) const
 {
     const std::size_t q = z.size();
     const bool use_table = merged && !levels.empty() && !(abs(d) > max_offset);
@@ -278,6 +318,12 @@ view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t
     lowcomplex<T> eps;   // z_0 = Z_0 = 0
     std::size_t m = 0;
     std::int64_t n = 0;
+    // The distance estimate: dz = dz_n/dc in units of the pixel, along
+    // the orbit (z_{n+1} = z_n^2 + c gives dz' = 2 z_n dz + pixel; a
+    // merged run eps' = A eps + B d gives dz' = A dz + B pixel), and z_n,
+    // the value of the last pass.  Neither feeds back into the orbit.
+    lowcomplex<T> dz;
+    lowcomplex<T> z_now;
     // After a miss the table is left alone for a while, twice as long
     // after each further miss, until the orbit is back at the start of the
     // reference: in a view where the table rarely holds, its tests would
@@ -299,6 +345,7 @@ view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t
     // Newton's test (try_newton) keeps its own state, apart from the
     // loop's: the step loop runs a third faster without it.
     newton_state newton;
+    T least = bailout_norm;   // the least |z_n|^2 so far
     newton.from = std::min<std::int64_t>(max_iterations / 32, std::int64_t{1} << 16);
     while (n < max_iterations) {
         bool jumped = false;
@@ -321,6 +368,7 @@ view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t
             }
             if (taken != nullptr) {
                 eps = taken->a * eps + taken->b * d;
+                dz = taken->a * dz + pixel * taken->b;
                 m += taken->length;
                 n += static_cast<std::int64_t>(taken->length);
                 jumped = true;
@@ -336,13 +384,20 @@ view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t
             const T sr = w.re + eps.re;
             const T si = w.im + eps.im;
             eps = lowcomplex<T>(sr * eps.re - si * eps.im + d.re, sr * eps.im + si * eps.re + d.im);
+            const T zr = z_now.re + z_now.re, zi = z_now.im + z_now.im;
+            dz = lowcomplex<T>(zr * dz.re - zi * dz.im + pixel, zr * dz.im + zi * dz.re);
             ++m;
             ++n;
         }
         if (m == q) m = 0;
         const lowcomplex<T> full = z[m] + eps;
         const T nz = norm(full);
-        if (nz > bailout_norm) return {n, low_to_double(nz)};
+        if (nz > bailout_norm) return {n, low_to_double(nz), distance_estimate(nz, dz)};
+        z_now = full;
+        if (nz < least) {
+            least = nz;
+            newton.partial_at(n);
+        }
         if (m != 0 && closer_to_zero(full, eps)) {
             eps = full;
             m = 0;
@@ -387,15 +442,16 @@ template <class T>
 view_reference<T>& view_reference<T>::operator=(view_reference&&) noexcept = default;
 
 template <class T>
-view_escape view_reference<T>::escape(const lowcomplex<T>& d, std::int64_t max_iterations) const
+view_escape view_reference<T>::escape(const lowcomplex<T>& d, std::int64_t max_iterations, const T& pixel) const
 {
-    return table_->template orbit<true>(d, max_iterations);
+    return table_->template orbit<true>(d, max_iterations, pixel);
 }
 
 template <class T>
-view_escape view_reference<T>::escape_stepwise(const lowcomplex<T>& d, std::int64_t max_iterations) const
+view_escape view_reference<T>::escape_stepwise(const lowcomplex<T>& d, std::int64_t max_iterations,
+                                               const T& pixel) const
 {
-    return table_->template orbit<false>(d, max_iterations);
+    return table_->template orbit<false>(d, max_iterations, pixel);
 }
 
 template <class T>
@@ -469,36 +525,50 @@ lowcomplex<T> view_pixel_offset(const view_scene<T>& scene, int x, int y)
 namespace {
 
 // The escapes of the samples in rows [y0, y1), every `stride`-th row and
-// column from there, row by row.  Rows are handed out one at a time: the
+// column from column x0, row by row.  Where `wanted` is given, only the
+// samples it says yes to are computed (the others are left as they come,
+// not escaped).  Rows are handed out one at a time: the
 // rows near a minibrot cost far more than the rest.  Each pixel is
 // computed alone, so the result does not depend on the number of threads.
 // `row_done` is called after each row, from the thread that made it,
 // never from two at once.
 template <class T>
 std::vector<view_escape> escapes_of_rows(const view_scene<T>& scene, const view_reference<T>& reference, view_method method,
-                                         int y0, int y1, int stride, const std::function<void()>& row_done)
+                                         int y0, int y1, int stride, const std::function<void()>& row_done, int x0 = 0,
+                                         const std::function<bool(int x, int y)>& wanted = {})
 {
     const T size = pixel_size(scene);
     const int rows = (y1 - y0 + stride - 1) / stride;
-    const int columns = (scene.width + stride - 1) / stride;
+    const int columns = (scene.width - x0 + stride - 1) / stride;
     const std::size_t width = static_cast<std::size_t>(columns);
     std::vector<view_escape> out(width * static_cast<std::size_t>(rows));
     std::atomic<int> next_row{0};
     std::atomic<bool> stopped{false};
     std::mutex told;
     auto work = [&] {
+        std::vector<lowcomplex<T>> offsets;
+        std::vector<std::size_t> where;
+        std::vector<view_escape> ends;
         for (int r; (r = next_row.fetch_add(1)) < rows;) {
             if (stopped.load() || (scene.stop && scene.stop())) {
                 stopped = true;
                 return;
             }
             const int y = y0 + r * stride;
+            view_escape* row = &out[static_cast<std::size_t>(r) * width];
+            offsets.clear();
+            where.clear();
             for (int i = 0; i < columns; ++i) {
-                const lowcomplex<T> d = offset_at(scene, size, i * stride, y);
-                out[static_cast<std::size_t>(r) * width + static_cast<std::size_t>(i)] =
-                    method == view_method::merged ? reference.escape(d, scene.max_iterations)
-                                                  : reference.escape_stepwise(d, scene.max_iterations);
+                const int x = x0 + i * stride;
+                if (wanted && !wanted(x, y)) continue;
+                offsets.push_back(offset_at(scene, size, x, y));
+                where.push_back(static_cast<std::size_t>(i));
             }
+            ends.resize(offsets.size());
+            for (std::size_t i = 0; i < offsets.size(); ++i)
+                ends[i] = method == view_method::merged ? reference.escape(offsets[i], scene.max_iterations, size)
+                                                        : reference.escape_stepwise(offsets[i], scene.max_iterations, size);
+            for (std::size_t i = 0; i < ends.size(); ++i) row[where[i]] = ends[i];
             if (row_done) {
                 const std::lock_guard<std::mutex> lock(told);
                 row_done();
@@ -513,6 +583,42 @@ std::vector<view_escape> escapes_of_rows(const view_scene<T>& scene, const view_
     for (std::thread& t : pool) t.join();
     if (stopped) throw view_stopped{};
     return out;
+}
+
+// The samples of rows [s0, s1) of the fine scene (supersample k), one a
+// pixel first and the rest only where they can change the picture.  Each
+// pixel's probe is its sample (k / 2, k / 2); a pixel whose probe agrees
+// with the probes of its four neighbours (probes_disagree, on `scale`)
+// takes the probe's escape for all its samples, and only the others have
+// all their samples computed.  Where the colours change slowly from pixel
+// to pixel, and deep inside the set, the samples would have agreed; where
+// they change fast (at the boundary and the filaments), every sample is
+// taken.  `probes` holds the probes of pixel rows [p0, p0 + probes.size()
+// / width), which must reach one row beyond the pixels of [s0, s1).
+std::vector<view_escape> refined_rows(int width, int k, int s0, int s1, const std::vector<view_escape>& probes,
+                                      int p0, const colour_scale& scale,
+                                      const std::function<std::vector<view_escape>(const std::function<bool(int, int)>&)>& compute)
+{
+    const int p1 = p0 + static_cast<int>(probes.size() / static_cast<std::size_t>(width));
+    const auto probe = [&](int x, int y) -> const view_escape& {
+        return probes[static_cast<std::size_t>(y - p0) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    };
+    const std::vector<char> refine = probes_disagree(probes, width, p1 - p0, k, scale);
+    const auto refined = [&](int x, int y) {
+        return refine[static_cast<std::size_t>(y - p0) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] != 0;
+    };
+    std::vector<view_escape> samples = compute([&](int sx, int sy) {
+        const int x = sx / k, y = sy / k;
+        return refined(x, y) && !(sx % k == k / 2 && sy % k == k / 2);
+    });
+    const std::size_t fine_width = static_cast<std::size_t>(width) * static_cast<std::size_t>(k);
+    for (int sy = s0; sy < s1; ++sy)
+        for (std::size_t sx = 0; sx < fine_width; ++sx) {
+            const int x = static_cast<int>(sx) / k, y = sy / k;
+            if (refined(x, y) && !(static_cast<int>(sx) % k == k / 2 && sy % k == k / 2)) continue;
+            samples[static_cast<std::size_t>(sy - s0) * fine_width + sx] = probe(x, y);
+        }
+    return samples;
 }
 
 // A picture of at most this many samples is made in one band, its colour
@@ -564,26 +670,54 @@ void render_view_rows(const view_scene<T>& scene, const std::function<void(const
     const std::size_t fine_width = static_cast<std::size_t>(fine.width);
     const std::size_t total = fine_width * static_cast<std::size_t>(fine.height);
     const bool whole = total <= whole_samples;
-    int done = 0;
+    // Progress: the rows of samples made, and with more than one sample a
+    // pixel the rows of probes first, each pass half of the picture's rows.
+    int done = 0, probed = 0;
+    const auto tell = [&] {
+        if (scene.progress) scene.progress(k == 1 ? done : (probed + done / k) / 2, scene.height);
+    };
     const std::function<void()> row_done = [&] {
         ++done;
-        if (scene.progress && done % k == 0) scene.progress(done / k, scene.height);
+        if (done % k == 0) tell();
+    };
+    const std::function<void()> probe_done = [&] {
+        ++probed;
+        tell();
     };
     colour_scale scale;
     int band = scene.height;
+    // One sample a pixel (its probe, see refined_rows) of the whole
+    // picture, when it is made in one band: the scale of the probes
+    // decides where the samples disagree.
+    std::vector<view_escape> probes;
+    const auto probes_of = [&](int p0, int p1) {
+        return escapes_of_rows(fine, reference, view_method::merged, p0 * k + k / 2, p1 * k, k, probe_done, k / 2);
+    };
     if (!whole) {
         const int stride = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(total) / preview_samples)));
         scale = colour_scale_of(escapes_of_rows(fine, reference, view_method::merged, 0, fine.height, stride, {}));
         band = static_cast<int>(std::max<std::size_t>(1, band_samples / (fine_width * static_cast<std::size_t>(k))));
+    } else if (k > 1) {
+        probes = probes_of(0, scene.height);
+        scale = colour_scale_of(probes);
     }
     std::vector<std::uint8_t> pixels;
     for (int y0 = 0; y0 < scene.height; y0 += band) {
         const int rows = std::min(band, scene.height - y0);
-        const int s0 = painter.first_sample_row(y0), s1 = painter.end_sample_row(y0, rows);
-        // The rows of samples shared with the band above are counted once.
-        if (y0 > 0) done -= (y0 * k - s0);
-        const std::vector<view_escape> samples = escapes_of_rows(fine, reference, view_method::merged, s0, s1, 1, row_done);
-        if (s1 > (y0 + rows) * k) done -= s1 - (y0 + rows) * k;
+        const int s0 = y0 * k, s1 = (y0 + rows) * k;
+        std::vector<view_escape> samples;
+        const auto compute = [&](const std::function<bool(int, int)>& wanted) {
+            return escapes_of_rows(fine, reference, view_method::merged, s0, s1, 1, row_done, 0, wanted);
+        };
+        if (k == 1) {
+            samples = compute({});
+        } else {
+            // The probes of the band's pixels and of one row beyond.
+            const int p0 = std::max(0, y0 - 1), p1 = std::min(scene.height, y0 + rows + 1);
+            if (!whole) probes = probes_of(p0, p1);
+            const int from = whole ? 0 : p0;
+            samples = refined_rows(scene.width, k, s0, s1, probes, from, scale, compute);
+        }
         if (whole) scale = colour_scale_of(samples);
         pixels.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(scene.width) * 4, 255);
         painter.paint_rows(y0, rows, samples, scale, pixels.data());

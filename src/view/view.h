@@ -53,7 +53,11 @@
 //   - the nuclei to mark (offset, period, atom-domain radius if bounded) and
 //     the start point.
 //   - how many threads (all cores by default; the result does not depend
-//     on it) and samples a pixel (1 by default; 3 for a clean picture).
+//     on it) and samples a pixel (1 by default; 2 or 3 for a clean
+//     picture, taken only where the pixels' probes disagree).
+// Each escape comes with a distance estimate, 2 |z| log |z| / |dz/dc|,
+// dz/dc carried along the perturbed orbit in units of the pixel (so that
+// it stays in T's range at any depth); the colours darken by it.
 // A 640 by 480 view 4 sizes across a component, 200 periods at most, 3 by
 // 3 samples, took about 4 s at 1e-299 (period 399), 25 s at 9e-33 (period
 // 8007) and 35 s at 3e-5 (period 304) on 15 busy cores before the Newton
@@ -102,9 +106,11 @@ struct view_scene {
     std::vector<view_point<T>> points;      // Misiurewicz points
     std::optional<lowcomplex<T>> start;     // the start point minus c0
     unsigned threads = 0;                   // 0: as many as the machine has
-    // Samples per pixel along each axis (1 to 16), their colours averaged:
-    // 3 keeps the dense filaments of a deep view from breaking up into
-    // noise, at 9 times the work.  view_escapes takes one sample a pixel.
+    // Samples per pixel along each axis (1 to 16), their colours averaged
+    // where they matter: each pixel is probed once, and its other samples
+    // are taken only where its probe's colour and a neighbour's disagree
+    // (elsewhere it takes the probe's).  view_escapes takes one sample a
+    // pixel.
     int supersample = 1;
     // A line along the bottom left of the picture (paint.h lists its
     // characters); empty: none.
@@ -133,10 +139,11 @@ public:
     view_reference(view_reference&&) noexcept;
     view_reference& operator=(view_reference&&) noexcept;
 
-    // The pixel c0 + d, with the merged runs.
-    view_escape escape(const lowcomplex<T>& d, std::int64_t max_iterations) const;
+    // The pixel c0 + d, with the merged runs; its distance estimate in
+    // units of `pixel`.
+    view_escape escape(const lowcomplex<T>& d, std::int64_t max_iterations, const T& pixel = T(1)) const;
     // The same orbit one step at a time: the plain perturbation loop.
-    view_escape escape_stepwise(const lowcomplex<T>& d, std::int64_t max_iterations) const;
+    view_escape escape_stepwise(const lowcomplex<T>& d, std::int64_t max_iterations, const T& pixel = T(1)) const;
 
     std::size_t period() const;
     std::size_t levels() const;   // of the table; 0 for period 1

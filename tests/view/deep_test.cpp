@@ -99,14 +99,31 @@ void check_deep(const deep_row& row, const deep_nucleus& n, const deep_nucleus& 
         EXPECT_FALSE(settled.has_value()) << how << " pixel " << x << "," << y << ": " << got << ", MPFR " << want;
         return false;
     };
-    int exact = 0;
+    // The distance estimate of a settled pixel, in pixels: the derivative
+    // carried through the merged runs and the steps, against the direct
+    // orbit's on MPFR, to a small part of itself.
+    mp_real pixel(precision);
+    low_into_mpfr(pixel, scene.half_width * T(2.0 / row.width));
+    int exact = 0, estimated = 0;
     for (int k = 0; k < row.samples; ++k) {
         // Spread over the picture, the middle (near the copy) included.
         const int x = (row.width / 2 + k * 37) % row.width;
         const int y = (row.height / 2 + k * 23) % row.height;
-        exact += check_pixel(x, y, merged[static_cast<std::size_t>(y * row.width + x)].steps, "merged");
+        const view_escape& e = merged[static_cast<std::size_t>(y * row.width + x)];
+        const bool same = check_pixel(x, y, e.steps, "merged");
+        exact += same;
+        if (!same || !e.escaped()) continue;
+        const mp_distance want = mp_distance_estimate(mp_offset(reference.center, view_pixel_offset(scene, x, y), precision),
+                                                      view_bailout, max_iterations, pixel);
+        EXPECT_NEAR(e.distance / want.distance, 1.0, 1e-3) << "pixel " << x << "," << y;
+        ++estimated;
     }
     EXPECT_GE(exact * 4, row.samples * 3) << exact << " of " << row.samples << " pixels exact";
+    // Most rows' views escape around the copy; the one framed from
+    // another nucleus's orbit holds only its interior and slow pixels.
+    if (row.reference == nullptr) {
+        EXPECT_GT(estimated, 0);
+    }
 
     if (row.whole_stepped) {
         const std::vector<view_escape> stepped = view_escapes(scene, view_method::stepwise);

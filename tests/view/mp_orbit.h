@@ -294,6 +294,47 @@ inline std::int64_t mp_escape_step(const mp_complex& c, double bailout, std::int
     return -1;
 }
 
+// The escape step of c as mp_escape_step finds it, and the distance
+// estimate there, 2 |z_n| log |z_n| / |dz_n/dc| (dz_0 = 0, dz <- 2 z dz + 1
+// before each step), in units of `unit`; 0 when none up to the limit.
+struct mp_distance {
+    std::int64_t step = -1;
+    double distance = 0.0;
+};
+inline mp_distance mp_distance_estimate(const mp_complex& c, double bailout, std::int64_t max_iterations, mpfr_srcptr unit)
+{
+    const mpfr_prec_t p = c.precision();
+    mp_complex z(p), dz(p), next(p);
+    mp_real t(p), n(p), b(53);
+    mpfr_set_d(b, bailout * bailout, MPFR_RNDN);
+    mpfr_set_zero(z.re, 1);
+    mpfr_set_zero(z.im, 1);
+    mpfr_set_zero(dz.re, 1);
+    mpfr_set_zero(dz.im, 1);
+    for (std::int64_t k = 1; k <= max_iterations; ++k) {
+        mp_mul(next, z, dz, t);
+        mpfr_mul_2ui(dz.re, next.re, 1, MPFR_RNDN);
+        mpfr_add_ui(dz.re, dz.re, 1, MPFR_RNDN);
+        mpfr_mul_2ui(dz.im, next.im, 1, MPFR_RNDN);
+        mp_square_add(z, c, t);
+        mpfr_sqr(n, z.re, MPFR_RNDN);
+        mpfr_sqr(t, z.im, MPFR_RNDN);
+        mpfr_add(n, n, t, MPFR_RNDN);
+        if (mpfr_cmp(n, b) > 0) {
+            // sqrt(n) log(n) / |dz| / unit
+            mp_real l(p), a(p);
+            mpfr_log(l, n, MPFR_RNDN);
+            mpfr_sqrt(n, n, MPFR_RNDN);
+            mpfr_mul(l, l, n, MPFR_RNDN);
+            mpfr_hypot(a, dz.re, dz.im, MPFR_RNDN);
+            mpfr_div(l, l, a, MPFR_RNDN);
+            mpfr_div(l, l, unit, MPFR_RNDN);
+            return {k, mpfr_get_d(l, MPFR_RNDN)};
+        }
+    }
+    return {};
+}
+
 // The escape step at c0 + d when it is settled there: when it stays the
 // same with d moved by `nudge` along and across.  Near the set's finest
 // structure the step of a pixel depends on every bit of its offset; there

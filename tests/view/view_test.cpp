@@ -114,6 +114,38 @@ TEST(ViewPlane, EveryPixelAgainstMpfr)
     EXPECT_GT(escaped, 2000);
 }
 
+// Every 3rd pixel's distance estimate (in pixels) against the orbit and
+// its derivative on MPFR at 128 bits.  The derivative is that of the
+// direct orbit; the view's is the perturbation's, rounded in double, so
+// they agree to a small part of the estimate (most to 1e-9, a few near
+// the boundary to 2e-4), which is what the colours need.
+TEST(ViewPlane, DistanceEstimateAgainstMpfr)
+{
+    mp_wide_range();
+    const view_scene<double> scene = plane(200);
+    const std::vector<view_escape> escapes = view_escapes(scene);
+    const mp_complex zero(128, "0", "0");
+    mp_real pixel(128);
+    mpfr_set_d(pixel, 1.0 / 64, MPFR_RNDN);
+    int checked = 0, near = 0;
+    for (int y = 0; y < 257; y += 3)
+        for (int x = 0; x < 257; x += 3) {
+            const view_escape& e = escapes[static_cast<std::size_t>(y) * 257 + static_cast<std::size_t>(x)];
+            const mp_distance want = mp_distance_estimate(mp_offset(zero, view_pixel_offset(scene, x, y), 128), view_bailout, 200, pixel);
+            ASSERT_EQ(e.steps, want.step) << "pixel " << x << "," << y;
+            if (!e.escaped()) {
+                EXPECT_EQ(e.distance, 0.0);
+                continue;
+            }
+            ASSERT_GT(want.distance, 0.0);
+            EXPECT_NEAR(e.distance / want.distance, 1.0, 1e-3) << "pixel " << x << "," << y;
+            ++checked;
+            near += want.distance < 1.0;
+        }
+    EXPECT_GT(checked, 2000);
+    EXPECT_GT(near, 50);   // pixels within a pixel of the set are among them
+}
+
 // Along the real axis from 1 to 2 the count falls band by band; the colour
 // follows it smoothly: neighbours differ little although the bands differ.
 TEST(ViewPlane, EscapeColoursFollowASmoothGradient)
@@ -174,6 +206,54 @@ TEST(ViewPlane, SupersampledPixelsAreTheMeanOfTheirSamples)
     EXPECT_THROW(render_view(scene), std::invalid_argument);
 }
 
+// With k by k samples a pixel is probed once, at its sample (k/2, k/2),
+// and its other samples are taken only where its probe and a neighbour's
+// disagree.  Told apart here by the interior: where the five probes are
+// all interior, the pixel is drawn interior whatever its other samples;
+// where one of them escaped and another did not, the pixel is drawn from
+// all its samples (interior only when every one of them is), as the
+// samples of the same view at k times the size, each computed alone, say.
+TEST(ViewPlane, MoreSamplesOnlyWhereTheProbesDisagree)
+{
+    for (const int k : {2, 3}) {
+        SCOPED_TRACE(k);
+        view_scene<double> scene = plane(300);
+        scene.supersample = k;
+        const rgba_image image = render_view(scene);
+        view_scene<double> samples = plane(300);
+        samples.width = samples.height = 257 * k;
+        const std::vector<view_escape> fine = view_escapes(samples);
+        const auto sample = [&](int sx, int sy) -> const view_escape& {
+            return fine[static_cast<std::size_t>(sy) * static_cast<std::size_t>(257 * k) + static_cast<std::size_t>(sx)];
+        };
+        const auto probe = [&](int x, int y) -> const view_escape& { return sample(x * k + k / 2, y * k + k / 2); };
+        int agreeing = 0, hidden = 0, boundary = 0, mixed = 0;
+        for (int y = 1; y < 256; ++y)
+            for (int x = 1; x < 256; ++x) {
+                const view_escape* around[5] = {&probe(x, y), &probe(x - 1, y), &probe(x + 1, y), &probe(x, y - 1), &probe(x, y + 1)};
+                int escaped = 0;
+                for (const view_escape* e : around) escaped += e->escaped();
+                int inside = 0;
+                for (int sy = 0; sy < k; ++sy)
+                    for (int sx = 0; sx < k; ++sx) inside += !sample(x * k + sx, y * k + sy).escaped();
+                const bool interior = is_interior_colour(rgba_at(image, x, y));
+                if (escaped == 0) {
+                    ++agreeing;
+                    hidden += inside < k * k;
+                    EXPECT_TRUE(interior) << "pixel " << x << "," << y;
+                } else if (escaped < 5) {
+                    ++boundary;
+                    mixed += inside > 0 && inside < k * k;
+                    EXPECT_EQ(interior, inside == k * k) << "pixel " << x << "," << y;
+                }
+            }
+        EXPECT_GT(agreeing, 5000);
+        EXPECT_GT(boundary, 300);
+        EXPECT_GT(mixed, 100);   // where the other samples change the pixel
+        EXPECT_LT(hidden, agreeing / 100);
+    }
+}
+
 TEST(ViewPlane, SameResultOnAnyNumberOfThreads)
 {
     view_scene<double> scene = plane(300);
@@ -224,7 +304,9 @@ TEST(ViewPlane, InteriorEndsAtItsCycleAndCrawlingOrbitsStillEscape)
 // before the limit: its orbit, iterated directly in long double as far,
 // stays bounded.  The views sit on the edges of the main cardioid
 // (c = e^it / 2 - e^2it / 4) and of the period-2 disc (c = -1 + e^it / 4),
-// where the multiplier runs up to 1 in modulus, half inside and half out.
+// where the multiplier runs up to 1 in modulus, half inside and half out
+// (one near the root of the period-4 bulb, which holds interior pixels of
+// both).
 // (An exterior orbit that crawls for 10^5 steps is at the mercy of its
 // rounding: where long double sees an escape before the limit and the
 // plain orbit in double none, the pixel is the limit's, not a cycle's.)
@@ -238,6 +320,9 @@ TEST(ViewPlane, InteriorClaimsNearTheEdgesAreSound)
         {"cardioid, t = 1", std::polar(0.5, 1.0) - std::polar(0.25, 2.0)},
         {"cardioid, t = 2.5", std::polar(0.5, 2.5) - std::polar(0.25, 5.0)},
         {"period-2 disc, t = 1.3", -1.0 + std::polar(0.25, 1.3)},
+        // Near the root of the period-4 bulb, where the 2-cycle's
+        // multiplier is near -1, so that its square is near 1.
+        {"period-2 disc, t = 3.05", -1.0 + std::polar(0.25, 3.05)},
     };
     for (const edge_view& v : views) {
         SCOPED_TRACE(v.what);
@@ -332,14 +417,22 @@ TEST(ViewPeriod3, PixelsAgainstMpfrWithTheNucleusAsReference)
     scene.threads = 2;
     const std::vector<view_escape> merged = view_escapes(scene, view_method::merged);
     const std::vector<view_escape> stepped = view_escapes(scene, view_method::stepwise);
+    // The distance estimates too, in pixels: the merged runs carry the
+    // derivative as the steps do.
+    mp_real pixel(208);
+    mpfr_set_d(pixel, 0.3 / 48, MPFR_RNDN);
     int interior = 0;
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 48; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * 48 + static_cast<std::size_t>(x);
-            const std::int64_t want = mp_escape_step(mp_offset(c0, view_pixel_offset(scene, x, y), 208), view_bailout, 600);
-            ASSERT_EQ(merged[i].steps, want) << "pixel " << x << "," << y;
-            ASSERT_EQ(stepped[i].steps, want) << "pixel " << x << "," << y;
-            interior += want < 0;
+            const mp_distance want = mp_distance_estimate(mp_offset(c0, view_pixel_offset(scene, x, y), 208), view_bailout, 600, pixel);
+            ASSERT_EQ(merged[i].steps, want.step) << "pixel " << x << "," << y;
+            ASSERT_EQ(stepped[i].steps, want.step) << "pixel " << x << "," << y;
+            if (want.step >= 0) {
+                EXPECT_NEAR(merged[i].distance / want.distance, 1.0, 1e-3) << "pixel " << x << "," << y;
+                EXPECT_NEAR(stepped[i].distance / want.distance, 1.0, 1e-3) << "pixel " << x << "," << y;
+            }
+            interior += want.step < 0;
         }
     EXPECT_GT(interior, 200);
     EXPECT_LT(interior, 48 * 48 - 200);
