@@ -479,7 +479,9 @@ TEST(FindView, MisiurewiczPointsAreMarkedWhereTheFramingPutsThem)
             EXPECT_NEAR(static_cast<double>(d / std::stold(v[7])), 1.0, 1e-5) << "the distance printed";
             if (d < nearest_distance) nearest = p, nearest_distance = d, nearest_domain = std::stold(v[6]);
         }
-        if (row.framed_on_known) EXPECT_LT(static_cast<double>(std::abs(nearest - row.known)), 1e-30);
+        if (row.framed_on_known) {
+            EXPECT_LT(static_cast<double>(std::abs(nearest - row.known)), 1e-30);
+        }
 
         const std::map<std::string, std::string> chunks = read_png_texts(path);
         for (const char* key : {"view", "view_center_re", "view_center_im", "view_width", "view_size", "view_max_steps",
