@@ -65,16 +65,26 @@ found_place whole_set()
 }
 
 // The center to as many bits as the component's size calls for: solved
-// again from the one found when it has fewer (the 64 bits of --ld).
-bigcomplex reference_center(const found_place& f, mpfr_prec_t& bits)
+// again from the one found when it has fewer (the 64 bits of --ld).  A
+// view whose pixels are finer than 2^-20 of the component's size (a
+// Misiurewicz point's view drawn from a larger nucleus beside it) needs
+// more: the center as a search solves it is good to 15 digits below the
+// size (digits_of_center), which may leave it a fair part of such a pixel
+// off, and the pixels' orbits would then follow a reference that does not
+// come back to 0; it is solved again to 15 digits below the pixel, at the
+// bits that the pixel calls for.
+bigcomplex reference_center(const found_place& f, mpfr_prec_t& bits, double log2_pixel = INFINITY)
 {
-    const mpfr_prec_t wanted = needed_bits(log2_magnitude(size_magnitude(f)), f.period);
+    const double log2_size = log2_magnitude(size_magnitude(f));
+    const bool fine = log2_pixel < log2_size - 20;
+    const mpfr_prec_t wanted = needed_bits(fine ? log2_pixel : log2_size, f.period);
     bits = std::max<mpfr_prec_t>(f.bits, 64);
-    if (bits >= wanted || f.period <= 1) return f.center;
+    if ((bits >= wanted && !fine) || f.period <= 1) return f.center;
     deep_options options;
     options.min_bits = wanted;
+    if (fine) options.min_digits = digits_of_center(log10_of_2 * log2_pixel, options.min_digits);
     const auto quiet = [](const solve_phase&) {};
-    if (f.log2_size > -16000) {
+    if (std::min<double>(f.log2_size, log2_pixel) > -16000) {
         auto solved = deep_solve<long double>(f.period, f.center, lowcomplex<long double>{}, nullptr, options, quiet);
         if (solved.outcome == solve_outcome::converged) {
             bits = solved.bits;
@@ -276,15 +286,14 @@ double read_double(const std::string& text)
 }  // namespace
 
 find_view_frame frame_misiurewicz_view(const bigcomplex& c, const std::vector<misiurewicz_row>& rows,
-                                       const find_view_settings& settings, std::string& error)
+                                       const find_view_settings& settings, const find_settings& search,
+                                       search_listener* listener, std::string& error)
 {
     error.clear();
     find_report none;
     none.c = c;
     if (rows.empty()) return frame_find_view(none, settings);
     find_view_frame frame;
-    frame.place = whole_set();
-    frame.reference = reference_center(frame.place, frame.bits);
     frame.pixels_wide = settings.width;
     frame.pixels_high = settings.height;
     // Framed on the point nearest to c.
@@ -295,13 +304,6 @@ find_view_frame frame_misiurewicz_view(const bigcomplex& c, const std::vector<mi
     const double scale = std::max(read_double(m.domain_size), read_double(m.distance));
     frame.log2_half_width = std::log2(scale) + 1;
     frame.log10_width = log10_of_2 * (frame.log2_half_width + 1);
-    if (!(frame.log10_width >= -9)) {
-        char width[32];
-        std::snprintf(width, sizeof width, "%.2e", 4 * scale);
-        error = std::string("--view: the view of a Misiurewicz point is drawn only to a width of 1e-9; this one "
-                            "would be ") + width + " wide";
-        return frame;
-    }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const misiurewicz_row& r = rows[i];
         const long bits = std::stol(r.precision_bits);
@@ -314,6 +316,54 @@ find_view_frame frame_misiurewicz_view(const bigcomplex& c, const std::vector<mi
     }
     // The one framed on first: its pair is the caption's.
     std::swap(frame.points[0], frame.points[nearest]);
+    if (frame.log10_width >= -9) {
+        // The period-1 nucleus 0, the direct iteration: a pixel of a 640
+        // wide view 1e-9 across still holds some thousand roundings of a
+        // double.
+        frame.place = whole_set();
+        frame.reference = reference_center(frame.place, frame.bits);
+    } else {
+        // Narrower: the pixels perturbed from a nucleus beside the view
+        // (the tip of a copy of period P lies about 2 of the copy's sizes
+        // from its nucleus), found by the search from the point.  The
+        // pixels are offsets d from it in the low type, rounded to about
+        // |d| 2^-53 (double's unit, the coarsest of the three), and so are
+        // the perturbations of their orbits (which grow from d as the
+        // pixels' own differences grow from a pixel); a nucleus at most
+        // 2^33 pixels from the view's center keeps that below 2^-20 of a
+        // pixel, and the nearest such one serves.
+        const double log2_pixel = frame.log2_half_width + 1 - std::log2(static_cast<double>(settings.width));
+        const double log2_reach = log2_pixel + 33;
+        find_location where;
+        where.real_word = m.point_re;
+        where.imag_word = m.point_im;
+        const find_report found = run_find_location(where, search, listener);
+        const found_place* best = nullptr;
+        double best_log2 = INFINITY;
+        for (const found_place& p : found.places) {
+            const double d = log2_magnitude(abs(low_difference<floatexp>(p.center, frame.view_center)));
+            if (best == nullptr || d < best_log2) best = &p, best_log2 = d;
+        }
+        if (best == nullptr || !(best_log2 <= log2_reach)) {
+            char width[32], reach[32];
+            std::snprintf(width, sizeof width, "%.2e", 4 * scale);
+            std::snprintf(reach, sizeof reach, "%.2e", std::exp2(log2_reach));
+            error = std::string("--view: the view of a Misiurewicz point ") + width +
+                    " wide is drawn from a nucleus within " + reach +
+                    " of its center (2^33 of its pixels), and the search from the point found ";
+            if (best == nullptr) {
+                error += "none";
+            } else {
+                char at[32];
+                std::snprintf(at, sizeof at, "%.2e", std::exp2(best_log2));
+                error += "none that near (the nearest, of period " + std::to_string(best->period) + ", lies " + at +
+                         " away)";
+            }
+            return frame;
+        }
+        frame.place = *best;
+        frame.reference = reference_center(frame.place, frame.bits, log2_pixel);
+    }
     const std::int64_t most = std::numeric_limits<std::int64_t>::max() / 2;
     const std::int64_t q = std::stoll(m.preperiod) + std::stoll(m.period);
     frame.max_iterations = std::max(settings.min_iterations, std::min(most / q, settings.periods) * q);

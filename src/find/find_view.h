@@ -27,10 +27,14 @@
 // point found nearest to c, 4 max(domain_size, distance) wide: the point's
 // spiral fills a good part of it and c is always inside (at most half the
 // width from the center along either axis of a picture at least 3 high
-// to 4 wide).  Every point found is a diamond labelled "k,p".  The
-// reference is the period-1 nucleus 0, the direct iteration, so such a
-// view is drawn only while it is at least 1e-9 wide (a pixel of a 640 wide
-// view then still holds some thousand roundings of a double).
+// to 4 wide).  Every point found is a diamond labelled "k,p".  A view at
+// least 1e-9 wide is drawn from the period-1 nucleus 0, the direct
+// iteration (a pixel of a 640 wide view then still holds some thousand
+// roundings of a double).  A narrower one is drawn from the nucleus found
+// nearest to its center by the search of a components' run from the
+// point (the same stages, at any depth), if that lies within 2^33 pixels
+// of the center, where the roundings of the pixels' offsets from it stay
+// below 2^-20 of a pixel; else there is no view.
 #ifndef FIND_FIND_VIEW_H
 #define FIND_FIND_VIEW_H
 
@@ -98,9 +102,13 @@ struct find_view_frame {
 find_view_frame frame_find_view(const find_report& report, const find_view_settings& settings);
 
 // The framing of a Misiurewicz run's picture, from its rows, at the start
-// point c; error says why there is none (a view narrower than 1e-9).
+// point c.  A view narrower than 1e-9 runs the search for its reference
+// with `search` (its --max-period and --candidate-limit), telling
+// `listener` (may be null), which may stop it; error says why there is no
+// view (no nucleus near enough).
 find_view_frame frame_misiurewicz_view(const bigcomplex& c, const std::vector<misiurewicz_row>& rows,
-                                       const find_view_settings& settings, std::string& error);
+                                       const find_view_settings& settings, const find_settings& search,
+                                       search_listener* listener, std::string& error);
 
 // The framing's keys and texts: view (the file's name as given),
 // view_center_re, view_center_im, view_width, view_size ("640x480"),

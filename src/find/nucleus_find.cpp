@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "exit_status.h"
@@ -65,7 +66,11 @@ void catch_stop_signals()
 // the search when a stop signal came.
 class find_listener : public search_listener {
 public:
-    find_listener(orbit_trace* trace, progress_line* progress) : trace_(trace), progress_(progress) {}
+    // `what`, when given, goes before the progress text ("nucleus-find: WHAT step ...").
+    find_listener(orbit_trace* trace, progress_line* progress, std::string what = "")
+        : trace_(trace), progress_(progress), what_(std::move(what))
+    {
+    }
     bool wants_orbit() const override { return trace_ != nullptr; }
     void orbit_point(std::int32_t k, long double norm_z) override
     {
@@ -75,12 +80,22 @@ public:
     void progress(const search_progress& state) override
     {
         if (stop_signal != 0) throw search_interrupted{};
-        if (progress_) progress_->update(state);
+        if (!progress_) return;
+        if (what_.empty()) {
+            progress_->update(state);
+            return;
+        }
+        progress_->update([&] {
+            const std::string text = progress_text(state);
+            const std::string head = std::string(program_name()) + ": ";
+            return text.rfind(head, 0) == 0 ? head + what_ + text.substr(head.size()) : text;
+        });
     }
 
 private:
     orbit_trace* trace_;
     progress_line* progress_;
+    std::string what_;
 };
 
 // What a run at a location needs of the command line, for a single run and
@@ -243,6 +258,8 @@ int run_misiurewicz_command(const find_command& command)
     find_view_frame frame;
     find_report start;
     std::string view_error;
+    const bool stopped = report.how == misiurewicz_report::end::interrupted;
+    const int walk_signal = stopped ? static_cast<int>(stop_signal) : 0;
     if (view) {
         drawing.width = command.view_width;
         drawing.height = command.view_height;
@@ -253,22 +270,46 @@ int run_misiurewicz_command(const find_command& command)
             mpfr_set_str(start.c.re().raw(), command.real_word.c_str(), 10, MPFR_RNDN);
             mpfr_set_str(start.c.im().raw(), command.imag_word.c_str(), 10, MPFR_RNDN);
         }
-        frame = frame_misiurewicz_view(start.c, report.rows, drawing, view_error);
+        // A deep view's reference nucleus comes from a search of its own,
+        // bounded as the walk was; after a walk that a signal stopped, a
+        // further signal stops it.
+        find_settings reference_search;
+        reference_search.max_period = settings.max_steps;
+        reference_search.max_period_given = true;
+        reference_search.max_candidates = command.max_candidates;
+        if (stopped) {
+            stop_signal = 0;
+            catch_stop_signals();
+        }
+        if (progress) progress->restart();
+        find_listener reference_listener(nullptr, progress.get(), "the view's reference nucleus: ");
+        frame = frame_misiurewicz_view(start.c, report.rows, drawing, reference_search, &reference_listener,
+                                       view_error);
+        if (progress) progress->erase();
+        if (stop_signal != 0) {
+            // Stopped while it searched: the run ends as a stopped drawing
+            // does, the old picture as it was.
+            std::string out;
+            if (!command.json && !report.rows.empty()) out += misiurewicz_table_text(report.rows);
+            write_out(out + misiurewicz_end_text(report, command.json));
+            return finish_output(128 + static_cast<int>(stop_signal));
+        }
     }
     std::string out;
     if (!command.json && !report.rows.empty()) out += misiurewicz_table_text(report.rows);
     if (view && view_error.empty()) out += framing_text(command.view_path, frame, command.json);
     out += misiurewicz_end_text(report, command.json);
-    const bool stopped = report.how == misiurewicz_report::end::interrupted;
     if (report.rows.empty() && !stopped)
         std::fprintf(stderr, "%s: no Misiurewicz point found: %s\n", program_name(), report.none_reason.c_str());
     write_out(out);
     if (!view_error.empty()) return finish_output(fail_io(view_error));
     if (view) {
-        const int status = draw_view(*view, command.view_path, start, drawing, frame, progress.get(), stopped);
+        // The view's framing has reset the signal of a stopped walk (the
+        // drawing stops only at a further one): the run's status keeps it.
+        const int status = draw_view(*view, command.view_path, start, drawing, frame, progress.get(), false);
         if (status >= 0) return status;
     }
-    if (stopped) return finish_output(128 + static_cast<int>(stop_signal));
+    if (stopped) return finish_output(128 + walk_signal);
     return finish_output(report.rows.empty() ? exit_none_found : exit_success);
 }
 

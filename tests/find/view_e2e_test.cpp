@@ -29,6 +29,9 @@
 
 #include "find_e2e_support.h"
 #include "harness.h"
+#include "misiurewicz_reference.h"
+#include "mp_orbit.h"
+#include "picture.h"
 #include "png_read.h"
 
 namespace {
@@ -528,16 +531,167 @@ TEST(FindView, MisiurewiczPointsAreMarkedWhereTheFramingPutsThem)
     }
 }
 
-// The tip of the real copy of period 100 (size 2.3e-119) is found, but its
-// view would be far narrower than direct iteration can draw: the table and
-// the end are out, without a framing line, the refusal is said with status
-// 2 and the old picture stays.
-TEST(FindView, MisiurewiczViewTooNarrowIsRefusedAfterTheTable)
+// The cyan pixels within 7 of (px, py): how many, and their centroid.
+struct cyan_mark {
+    int count = 0;
+    double x = 0, y = 0;
+};
+
+cyan_mark cyan_around(const rgba_image& image, double px, double py)
+{
+    cyan_mark m;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint8_t* p = rgba(image, x, y);
+            if (std::hypot(x - px, y - py) > 7 || !(p[0] < 140 && p[1] > 200 && p[2] > 230)) continue;
+            ++m.count;
+            m.x += x;
+            m.y += y;
+        }
+    if (m.count > 0) m.x /= m.count, m.y /= m.count;
+    return m;
+}
+
+bool is_interior_colour(const std::uint8_t* p)
+{
+    return p[0] == view_interior_rgb[0] && p[1] == view_interior_rgb[1] && p[2] == view_interior_rgb[2];
+}
+
+// a - b, at a's precision, as a long double.
+long double mp_difference(mpfr_srcptr a, mpfr_srcptr b)
+{
+    mpfr_t d;
+    mpfr_init2(d, mpfr_get_prec(a));
+    mpfr_sub(d, a, b, MPFR_RNDN);
+    const long double out = mpfr_get_ld(d, MPFR_RNDN);
+    mpfr_clear(d);
+    return out;
+}
+
+// Far narrower than 1e-9, a Misiurewicz point's view is drawn from a
+// nucleus beside it: the tips of the real copy of period 100 (size
+// 2.3e-119, the view 9.2e-119 wide) and of the period-1576 copy in an
+// embedded Julia set (1.8e-58), found from 0.001 of the copy's size.  The
+// tip is plain Newton on MPFR at twice the bits from the printed point,
+// its least pair checked by the definition; the view is 4 domain sizes
+// wide around it, its diamond where that framing puts the tip, and the
+// pixels that are settled (the same escape or not at a quarter pixel
+// along and across) are interior exactly where plain MPFR orbits of their
+// c stay bounded for the view's steps.  (The Julia copy's pixels are not
+// iterated here: its interior ones would take 630600 MPFR steps each.)
+TEST(FindView, DeepMisiurewiczViewsAreDrawnFromANucleusBeside)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> words;
+        long k, p;
+        bool pixels;
+    } cases[] = {
+        {"the real copy's tip",
+         {"-m", "--max-period=208", "--candidate-limit=2", "--",
+          "-1.9999999999999999999999999999999999999999999999999999999999907871951538363036835106026620199483286119965171546746231942125510885849353461567488",
+          "1.4773586534347073078528117885212738389638733251440699936609050755417593317307916423554071062361231866877948215902468994183960803838290097912727e-122"},
+         101, 100, true},
+        {"julia5's tip",
+         {"--preperiod=1577", "-p", "1576",
+          "0.4308407481295797221074423258914693296779944829908740618673828850535691190441818275",
+          "0.2100731112791913377440801428107228286170826867238561648966634532870609309012969331"},
+         1577, 1576, false},
+    };
+    mp_wide_range();
+    const int w = 161, h = 121;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        const std::string path = scratch_path("deep-misiurewicz.png");
+        std::vector<std::string> words = {"--view=" + path, "--view-size=161x121"};
+        words.insert(words.end(), row.words.begin(), row.words.end());
+        const auto plain = run_find(row.words);
+        ASSERT_EQ(plain.exit_status, 0) << plain.err;
+        const auto drawn = run_find(words);
+        EXPECT_EQ(drawn.exit_status, 0);
+        EXPECT_EQ(drawn.err, "");
+        EXPECT_EQ(without_framing(drawn.out, path), plain.out);
+
+        std::vector<std::string> tip;
+        for (const auto& line : lines_of(plain.out)) {
+            const auto v = split_words(line);
+            if (v.size() == 12 && v[0] == std::to_string(row.k) && v[1] == std::to_string(row.p)) tip = v;
+        }
+        ASSERT_EQ(tip.size(), 12u) << plain.out;
+        const mpfr_prec_t bits = 2 * std::stol(tip[9]);
+        mpfr_pair known(tip[2].c_str(), tip[3].c_str(), bits);
+        ASSERT_GT(reference_misiurewicz(known, row.k, row.p), 0);
+        long k = 0, p = 0;
+        ASSERT_TRUE(reference_least_pair(known, row.k, row.p, k, p));
+        ASSERT_EQ(k, row.k);
+        ASSERT_EQ(p, row.p);
+        const long double domain = std::stold(tip[6]), distance = std::stold(tip[7]);
+
+        const std::map<std::string, std::string> chunks = read_png_texts(path);
+        for (const char* key : {"view", "view_center_re", "view_center_im", "view_width", "view_size", "view_max_steps",
+                                "view_number_type"})
+            ASSERT_EQ(chunks.count(key), 1u) << key;
+        EXPECT_EQ(chunks.at("view_size"), "161x121");
+        EXPECT_EQ(chunks.at("view_number_type"), "double");
+        EXPECT_EQ(chunks.at("view_max_steps"), std::to_string(200 * (row.k + row.p)));
+        const long double width = std::stold(chunks.at("view_width"));
+        EXPECT_NEAR(static_cast<double>(width / (4 * std::max(domain, distance))), 1.0, 1e-5);
+        const long double pixel = width / w;
+        mpfr_pair center(chunks.at("view_center_re").c_str(), chunks.at("view_center_im").c_str(), bits);
+        const long double off_re = mp_difference(known.re, center.re), off_im = mp_difference(known.im, center.im);
+        EXPECT_LT(static_cast<double>(std::hypot(off_re, off_im) / pixel), 0.01);
+
+        const rgba_image image = read_png(path);
+        std::remove(path.c_str());
+        ASSERT_EQ(image.width, w);
+        ASSERT_EQ(image.height, h);
+        const double px = static_cast<double>(off_re / pixel) + 0.5 * w - 0.5;
+        const double py = 0.5 * h - 0.5 - static_cast<double>(off_im / pixel);
+        const cyan_mark mark = cyan_around(image, px, py);
+        ASSERT_GE(mark.count, 8) << "no diamond at " << px << "," << py;
+        EXPECT_NEAR(mark.x, px, 0.75);
+        EXPECT_NEAR(mark.y, py, 0.75);
+        if (!row.pixels) continue;
+
+        // A grid of pixels away from the marks, the label and the caption.
+        const std::int64_t steps = std::stoll(chunks.at("view_max_steps"));
+        const mpfr_prec_t orbit_bits = static_cast<mpfr_prec_t>(-std::log2(static_cast<double>(pixel))) + 128;
+        int compared = 0, interior = 0;
+        for (int y = 4; y < h - 16; y += 8)
+            for (int x = 4; x < w; x += 8) {
+                if (x > px - 12 && x < px + 80 && y > py - 24 && y < py + 12) continue;
+                int inside = 0;
+                for (const auto& nudge : {std::pair<double, double>{0, 0}, {0.25, 0}, {-0.25, 0}, {0, 0.25}, {0, -0.25}}) {
+                    mp_complex c(orbit_bits);
+                    mpfr_set_ld(c.re, (x + nudge.first - 0.5L * w + 0.5L) * pixel, MPFR_RNDN);
+                    mpfr_add(c.re, c.re, center.re, MPFR_RNDN);
+                    mpfr_set_ld(c.im, (0.5L * h - 0.5L - y + nudge.second) * pixel, MPFR_RNDN);
+                    mpfr_add(c.im, c.im, center.im, MPFR_RNDN);
+                    inside += mp_escape_step(c, view_bailout, steps) < 0;
+                }
+                if (inside != 0 && inside != 5) continue;  // not settled
+                ++compared;
+                interior += inside == 5;
+                EXPECT_EQ(is_interior_colour(rgba(image, x, y)), inside == 5) << "pixel " << x << "," << y;
+            }
+        EXPECT_GE(compared, 150);
+        EXPECT_GE(interior, 5);
+        EXPECT_GE(compared - interior, 10);
+    }
+}
+
+// Refused where the search from the point finds no nucleus near enough:
+// the tip of the real copy of period 100, told, with the search held to
+// period 50 by --max-period, whose nuclei near -2 lie some 1e-29 from it,
+// far beyond 2^33 pixels of a view 4 domain sizes wide.  The table and the
+// end are out, without a framing line, the refusal is said with status 2
+// and the old picture stays.
+TEST(FindView, MisiurewiczViewWithoutANucleusNearEnoughIsRefusedAfterTheTable)
 {
     const std::string path = scratch_path("narrow.png");
     { std::ofstream(path) << "old"; }
     const std::vector<std::string> where = {
-        "-m", "--max-period=208", "--candidate-limit=2", "--",
+        "--preperiod=101", "-p", "100", "--max-period=50", "--",
         "-1.9999999999999999999999999999999999999999999999999999999999907871951538363036835106026620199483286119965171546746231942125510885849353461567488",
         "1.4773586534347073078528117885212738389638733251440699936609050755417593317307916423554071062361231866877948215902468994183960803838290097912727e-122"};
     const auto plain = run_find(where);
@@ -547,10 +701,29 @@ TEST(FindView, MisiurewiczViewTooNarrowIsRefusedAfterTheTable)
     const auto r = run_find(words);
     EXPECT_EQ(r.exit_status, 2);
     EXPECT_EQ(r.out, plain.out);
-    const std::string said = "nucleus-find: --view: the view of a Misiurewicz point is drawn only to a width of 1e-9; "
-                             "this one would be ";
-    EXPECT_EQ(r.err.rfind(said, 0), 0u) << r.err;
-    EXPECT_EQ(r.err.substr(r.err.size() - 6), " wide\n") << r.err;
+    // The width and the reach from the table's domain size: 4 of it, and
+    // 2^33 pixels of a 640 wide view.
+    std::string domain;
+    for (const auto& line : lines_of(plain.out)) {
+        const auto v = split_words(line);
+        if (v.size() == 12 && v[0] == "101") domain = v[6];
+    }
+    ASSERT_FALSE(domain.empty()) << plain.out;
+    char width[32], reach[32];
+    std::snprintf(width, sizeof width, "%.2e", 4 * std::stod(domain));
+    std::snprintf(reach, sizeof reach, "%.2e", 4 * std::stod(domain) / 640 * std::ldexp(1.0, 33));
+    const std::string said = std::string("nucleus-find: --view: the view of a Misiurewicz point ") + width +
+                             " wide is drawn from a nucleus within " + reach +
+                             " of its center (2^33 of its pixels), and the search from the point found none that "
+                             "near (the nearest, of period 50, lies ";
+    ASSERT_EQ(r.err.rfind(said, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - 7), " away)\n") << r.err;
+    // The nearest lies beyond the reach (about 4 * 4^-50 from -2, as the
+    // real nuclei of period n near -2 close in on it by 4 a period).
+    const double nearest = std::stod(r.err.substr(said.size()));
+    EXPECT_GT(nearest, std::stod(reach));
+    EXPECT_GT(nearest, 1e-31);
+    EXPECT_LT(nearest, 1e-28);
     EXPECT_EQ(contents(path), "old");
     EXPECT_EQ(names_beside(path).size(), 1u);
     std::remove(path.c_str());
