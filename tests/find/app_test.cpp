@@ -16,8 +16,10 @@
 #include "find_output.h"
 #include "find_plot.h"
 #include "find_progress.h"
+#include "find_view.h"
 #include "ld_edition.h"
 #include "mp_edition.h"
+#include "mpfr_reference.h"
 
 namespace {
 
@@ -385,6 +387,61 @@ TEST(Numbers, Texts)
     EXPECT_EQ(angle_text(-1.0L, 0.0L), "3.141593");
     EXPECT_EQ(angle_text(1.0L, -1e-12L), "0.000000");
     EXPECT_EQ(angle_text(0.0L, -1.0L), "-1.570796");
+}
+
+// A Misiurewicz point's view far finer than the nucleus it is drawn from:
+// 1e-55 from the period-3 nucleus, 4e-60 wide.  The nucleus as a search
+// solves it is held to 15 digits below its size (0.19) only, far above
+// such a pixel (here it came within 2e-71, some 1e-8 of a pixel, by the
+// start point's bits, not by any rule); the frame's reference is solved
+// again to 15 digits below the pixel, at the bits the pixel calls for,
+// here judged against plain Newton on MPFR at 800 bits.
+TEST(FindViewFrame, ANucleusFarLargerThanTheViewIsSolvedAgainToThePixel)
+{
+    mpfr_pair nucleus("-0.1225611668766536", "0.7448617666197442", 800);
+    ASSERT_GT(reference_nucleus(nucleus, 3), 0);
+    mpfr_pair point(800);
+    mpfr_set_str(point.re, "1e-55", 10, MPFR_RNDN);
+    mpfr_add(point.re, point.re, nucleus.re, MPFR_RNDN);
+    mpfr_set(point.im, nucleus.im, MPFR_RNDN);
+    misiurewicz_row row;
+    row.preperiod = "4";
+    row.period = "3";
+    char* text = nullptr;
+    ASSERT_GT(mpfr_asprintf(&text, "%.90Rf", point.re), 0);
+    row.point_re = text;
+    mpfr_free_str(text);
+    ASSERT_GT(mpfr_asprintf(&text, "%.90Rf", point.im), 0);
+    row.point_im = text;
+    mpfr_free_str(text);
+    row.domain_size = "1e-60";
+    row.distance = "1e-62";
+    row.precision_bits = "400";
+    bigcomplex c;
+    {
+        bigreal_precision at(400);
+        c = bigcomplex();
+        mpfr_set_str(c.re().raw(), row.point_re.c_str(), 10, MPFR_RNDN);
+        mpfr_set_str(c.im().raw(), row.point_im.c_str(), 10, MPFR_RNDN);
+    }
+    find_view_settings drawing;
+    find_settings search;
+    search.max_period = 100;
+    search.max_period_given = true;
+    std::string error;
+    const find_view_frame frame = frame_misiurewicz_view(c, {row}, drawing, search, nullptr, error);
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(frame.place.period, 3);
+    const double log2_pixel = std::log2(4e-60 / drawing.width);
+    EXPECT_GE(frame.bits, static_cast<mpfr_prec_t>(-log2_pixel) + 66);
+    mpfr_t d;
+    mpfr_init2(d, 800);
+    for (const auto& [got, want] : {std::pair{frame.reference.re().get_mpfr(), static_cast<mpfr_srcptr>(nucleus.re)},
+                                    std::pair{frame.reference.im().get_mpfr(), static_cast<mpfr_srcptr>(nucleus.im)}}) {
+        mpfr_sub(d, got, want, MPFR_RNDN);
+        EXPECT_LT(std::fabs(mpfr_get_d(d, MPFR_RNDN)), std::exp2(log2_pixel) * 1e-15);
+    }
+    mpfr_clear(d);
 }
 
 }  // namespace
