@@ -27,6 +27,26 @@ typename component_search<W, Evaluator>::outcome search(const typename W::comple
     return component_search<W, Evaluator>(c, e, o, nullptr).run();
 }
 
+// The real island of period 250 near -2 (size about 1e-299): its nucleus by
+// the independent plain Newton at twice the bits a start beside it needs,
+// and start points beside it, nucleus + fraction 2^log2(size) e^0.3i.
+struct island_250 {
+    static constexpr long q = 250;
+    static constexpr mpfr_prec_t bits = 4 * q + 128;
+    mpfr_pair nucleus{"-2", "0", 2 * bits};
+    int newton_steps = reference_nucleus(nucleus, q);
+    double log2_size = reference_log2_size(nucleus, q);
+
+    void beside(double fraction, mpfr_pair& start) const
+    {
+        mpfr_set_d(start.re, fraction * std::cos(0.3), MPFR_RNDN);
+        mpfr_mul_2si(start.re, start.re, static_cast<long>(log2_size), MPFR_RNDN);
+        mpfr_add(start.re, start.re, nucleus.re, MPFR_RNDN);
+        mpfr_set_d(start.im, fraction * std::sin(0.3), MPFR_RNDN);
+        mpfr_mul_2si(start.im, start.im, static_cast<long>(log2_size), MPFR_RNDN);
+    }
+};
+
 // The README's start points: the same components as the kit's own search,
 // each center with the kit's bits.
 TEST(DeepSearch, ShallowStartPointsGiveTheKitsSearch)
@@ -92,17 +112,14 @@ TEST(DeepSearch, IslandsBeyondTheKitGoDeep)
 // agrees with the independent reference far below its size.
 TEST(DeepSearch, DeepStartPointFindsItsComponent)
 {
-    const long q = 250;
-    const mpfr_prec_t bits = 4 * q + 128;
-    mpfr_pair nucleus("-2", "0", 2 * bits);
-    ASSERT_GT(reference_nucleus(nucleus, q), 0);
-    const double log2_size = reference_log2_size(nucleus, q);
+    const island_250 island;
+    ASSERT_GT(island.newton_steps, 0);
+    const long q = island.q;
+    const mpfr_prec_t bits = island.bits;
+    const mpfr_pair& nucleus = island.nucleus;
+    const double log2_size = island.log2_size;
     mpfr_pair start(bits);
-    mpfr_set_d(start.re, 0.1 * std::cos(0.3), MPFR_RNDN);
-    mpfr_mul_2si(start.re, start.re, static_cast<long>(log2_size), MPFR_RNDN);
-    mpfr_add(start.re, start.re, nucleus.re, MPFR_RNDN);
-    mpfr_set_d(start.im, 0.1 * std::sin(0.3), MPFR_RNDN);
-    mpfr_mul_2si(start.im, start.im, static_cast<long>(log2_size), MPFR_RNDN);
+    island.beside(0.1, start);
     bigreal_precision at(bits);
     const bigcomplex c(bigreal(start.re), bigreal(start.im));
     deep_search_options options;
@@ -152,17 +169,14 @@ TEST(DeepSearch, DeepStartPointFindsItsComponent)
 // the second round again.
 TEST(DeepSearch, AProofStandsForTheConfirmingRoundOnlyWhereItHolds)
 {
-    const long q = 250;
-    const mpfr_prec_t bits = 4 * q + 128;
-    mpfr_pair nucleus("-2", "0", 2 * bits);
-    ASSERT_GT(reference_nucleus(nucleus, q), 0);
-    const double log2_size = reference_log2_size(nucleus, q);
+    const island_250 island;
+    ASSERT_GT(island.newton_steps, 0);
+    const long q = island.q;
+    const mpfr_prec_t bits = island.bits;
+    const mpfr_pair& nucleus = island.nucleus;
+    const double log2_size = island.log2_size;
     mpfr_pair start(bits);
-    mpfr_set_d(start.re, 0.1 * std::cos(0.3), MPFR_RNDN);
-    mpfr_mul_2si(start.re, start.re, static_cast<long>(log2_size), MPFR_RNDN);
-    mpfr_add(start.re, start.re, nucleus.re, MPFR_RNDN);
-    mpfr_set_d(start.im, 0.1 * std::sin(0.3), MPFR_RNDN);
-    mpfr_mul_2si(start.im, start.im, static_cast<long>(log2_size), MPFR_RNDN);
+    island.beside(0.1, start);
     bigreal_precision at(bits);
     const bigcomplex c(bigreal(start.re), bigreal(start.im));
     deep_options o;
@@ -210,17 +224,14 @@ TEST(DeepSearch, AProofStandsForTheConfirmingRoundOnlyWhereItHolds)
 // second round runs.
 TEST(DeepSearch, NoProofIsAskedWhereTheLowTypeCannotCarryIt)
 {
-    const long q = 250;
-    const mpfr_prec_t bits = 4 * q + 128;
-    mpfr_pair nucleus("-2", "0", 2 * bits);
-    ASSERT_GT(reference_nucleus(nucleus, q), 0);
-    const double log2_size = reference_log2_size(nucleus, q);
+    const island_250 island;
+    ASSERT_GT(island.newton_steps, 0);
+    const long q = island.q;
+    const mpfr_prec_t bits = island.bits;
+    const mpfr_pair& nucleus = island.nucleus;
+    const double log2_size = island.log2_size;
     mpfr_pair start(bits);
-    mpfr_set_d(start.re, 0.5 * std::cos(0.3), MPFR_RNDN);
-    mpfr_mul_2si(start.re, start.re, static_cast<long>(log2_size), MPFR_RNDN);
-    mpfr_add(start.re, start.re, nucleus.re, MPFR_RNDN);
-    mpfr_set_d(start.im, 0.5 * std::sin(0.3), MPFR_RNDN);
-    mpfr_mul_2si(start.im, start.im, static_cast<long>(log2_size), MPFR_RNDN);
+    island.beside(0.5, start);
     bigreal_precision at(bits);
     const bigcomplex c(bigreal(start.re), bigreal(start.im));
     deep_options o;

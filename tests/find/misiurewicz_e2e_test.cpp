@@ -109,22 +109,9 @@ TEST(FindMisiurewicz, JsonRowAndEnd)
 // with 37 digits after the point, and |2 z_3| there.
 void cubic_point(std::string& text, std::string& multiplier)
 {
-    mpfr_t x, f, d, t;
-    mpfr_inits2(300, x, f, d, t, static_cast<mpfr_ptr>(nullptr));
-    mpfr_set_d(x, -1.5, MPFR_RNDN);
-    for (int n = 0; n < 40; ++n) {
-        mpfr_add_ui(f, x, 2, MPFR_RNDN);
-        mpfr_mul(f, f, x, MPFR_RNDN);
-        mpfr_add_ui(f, f, 2, MPFR_RNDN);
-        mpfr_mul(f, f, x, MPFR_RNDN);
-        mpfr_add_ui(f, f, 2, MPFR_RNDN);
-        mpfr_mul_ui(d, x, 3, MPFR_RNDN);
-        mpfr_add_ui(d, d, 4, MPFR_RNDN);
-        mpfr_mul(d, d, x, MPFR_RNDN);
-        mpfr_add_ui(d, d, 2, MPFR_RNDN);
-        mpfr_div(t, f, d, MPFR_RNDN);
-        mpfr_sub(x, x, t, MPFR_RNDN);
-    }
+    mpfr_t x, f;
+    mpfr_inits2(300, x, f, static_cast<mpfr_ptr>(nullptr));
+    reference_cubic_root(x);
     char buffer[128];
     mpfr_snprintf(buffer, sizeof buffer, "%.37Rf", x);
     text = buffer;
@@ -138,7 +125,7 @@ void cubic_point(std::string& text, std::string& multiplier)
     mpfr_abs(f, f, MPFR_RNDN);
     mpfr_snprintf(buffer, sizeof buffer, "%.5Re", f);
     multiplier = buffer;
-    mpfr_clears(x, f, d, t, static_cast<mpfr_ptr>(nullptr));
+    mpfr_clears(x, f, static_cast<mpfr_ptr>(nullptr));
 }
 
 TEST(FindMisiurewicz, TrapsReachTheirTargets)

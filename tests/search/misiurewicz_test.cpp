@@ -75,32 +75,6 @@ void expect_right(const misiurewicz_answer& a, long k, long p)
     EXPECT_EQ(rp, p);
 }
 
-// The real root near -1.5437 of c^3 + 2c^2 + 2c + 2, whose roots are the
-// points of preperiod 3 and period 1 (z_3 + z_2 = c (c^3 + 2c^2 + 2c + 2)),
-// by Newton on the polynomial at `bits`.
-void cubic_root(mpfr_t x)
-{
-    mpfr_prec_t bits = mpfr_get_prec(x);
-    mpfr_t f, d, t;
-    mpfr_inits2(bits, f, d, t, static_cast<mpfr_ptr>(nullptr));
-    mpfr_set_d(x, -1.5, MPFR_RNDN);
-    for (int n = 0; n < 40; ++n) {
-        // f = ((x + 2) x + 2) x + 2, d = (3x + 4) x + 2
-        mpfr_add_ui(f, x, 2, MPFR_RNDN);
-        mpfr_mul(f, f, x, MPFR_RNDN);
-        mpfr_add_ui(f, f, 2, MPFR_RNDN);
-        mpfr_mul(f, f, x, MPFR_RNDN);
-        mpfr_add_ui(f, f, 2, MPFR_RNDN);
-        mpfr_mul_ui(d, x, 3, MPFR_RNDN);
-        mpfr_add_ui(d, d, 4, MPFR_RNDN);
-        mpfr_mul(d, d, x, MPFR_RNDN);
-        mpfr_add_ui(d, d, 2, MPFR_RNDN);
-        mpfr_div(t, f, d, MPFR_RNDN);
-        mpfr_sub(x, x, t, MPFR_RNDN);
-    }
-    mpfr_clears(f, d, t, static_cast<mpfr_ptr>(nullptr));
-}
-
 struct known_case {
     const char* name;
     std::int32_t k, p;       // asked
@@ -134,7 +108,7 @@ TEST_P(known_points, reach_the_point_with_its_least_pair)
     if (t.want_re) {
         mpfr_set_str(want.re, t.want_re, 10, MPFR_RNDN);
     } else {
-        cubic_root(want.re);
+        reference_cubic_root(want.re);
     }
     mpfr_set_str(want.im, t.want_im, 10, MPFR_RNDN);
     EXPECT_LT(log2_gap(want, a.point.point), -130.0);
@@ -147,7 +121,7 @@ TEST(misiurewicz, the_cubic_root_is_the_known_value)
 {
     // The digits the issue gives of the (3, 1) point.
     mpfr_pair x(300);
-    cubic_root(x.re);
+    reference_cubic_root(x.re);
     mpfr_pair text("-1.5436890126920763615708559718017479865252", "0", 300);
     mpfr_sub(x.re, x.re, text.re, MPFR_RNDN);
     EXPECT_LT(mpfr_get_d(x.re, MPFR_RNDN), 1e-40);

@@ -150,4 +150,30 @@ inline bool reference_least_pair(const mpfr_pair& c, long max_k, long max_p, lon
     return found;
 }
 
+// The real root near -1.5437 of c^3 + 2c^2 + 2c + 2, whose roots are the
+// points of preperiod 3 and period 1 (z_3 + z_2 = c (c^3 + 2c^2 + 2c + 2)),
+// by Newton on the polynomial at the precision of x.
+inline void reference_cubic_root(mpfr_t x)
+{
+    mpfr_prec_t bits = mpfr_get_prec(x);
+    mpfr_t f, d, t;
+    mpfr_inits2(bits, f, d, t, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_d(x, -1.5, MPFR_RNDN);
+    for (int n = 0; n < 40; ++n) {
+        // f = ((x + 2) x + 2) x + 2, d = (3x + 4) x + 2
+        mpfr_add_ui(f, x, 2, MPFR_RNDN);
+        mpfr_mul(f, f, x, MPFR_RNDN);
+        mpfr_add_ui(f, f, 2, MPFR_RNDN);
+        mpfr_mul(f, f, x, MPFR_RNDN);
+        mpfr_add_ui(f, f, 2, MPFR_RNDN);
+        mpfr_mul_ui(d, x, 3, MPFR_RNDN);
+        mpfr_add_ui(d, d, 4, MPFR_RNDN);
+        mpfr_mul(d, d, x, MPFR_RNDN);
+        mpfr_add_ui(d, d, 2, MPFR_RNDN);
+        mpfr_div(t, f, d, MPFR_RNDN);
+        mpfr_sub(x, x, t, MPFR_RNDN);
+    }
+    mpfr_clears(f, d, t, static_cast<mpfr_ptr>(nullptr));
+}
+
 #endif
