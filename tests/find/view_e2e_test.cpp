@@ -728,3 +728,18 @@ TEST(FindView, MisiurewiczViewWithoutANucleusNearEnoughIsRefusedAfterTheTable)
     EXPECT_EQ(names_beside(path).size(), 1u);
     std::remove(path.c_str());
 }
+
+// A -m walk stopped by a signal draws what it found, with the signal's
+// status (the view's framing resets the signal to wait for a further one).
+TEST(FindView, MisiurewiczWalkStoppedBySignalKeepsItsStatus)
+{
+    const std::string path = scratch_path("misiurewicz-stopped.png");
+    const auto r = e2e::run_and_signal(
+        find_request({"-m", "--view=" + path, "--view-size=8x6", "-1.401155189092050600527", "0"}), SIGINT, "", 0.2);
+    EXPECT_EQ(r.exit_status, 130);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(lines_of(r.out).back().rfind("end: interrupted at step ", 0), 0u) << r.out;
+    const rgba_image image = read_png(path);
+    EXPECT_EQ(image.width, 8);
+    std::remove(path.c_str());
+}
