@@ -84,6 +84,7 @@ void tell_orbit(const low_orbit& orbit, search_listener* listener)
 std::string misiurewicz_progress_text(const search_progress& state)
 {
     const std::string steps = std::to_string(state.phase.step) + " of " + std::to_string(state.phase.of);
+    if (state.scanning) return "nucleus-find: Misiurewicz points: returns scanned to step " + steps;
     if (state.solving == 0) return "nucleus-find: Misiurewicz points: walk step " + steps;
     return "nucleus-find: Misiurewicz candidate " + std::to_string(state.candidates) + ", preperiod " +
            std::to_string(state.phase.round) + " period " + std::to_string(state.solving) + ": orbit step " + steps;
@@ -153,13 +154,18 @@ misiurewicz_report run_misiurewicz(const find_location& where, const misiurewicz
         relay.state.last_step = settings.max_steps;
         const low_orbit orbit = orbit_at(c, walk_bits, settings.max_steps, relay);
         tell_orbit(orbit, listener);
-        const std::vector<misiurewicz_candidate> candidates = near_returns(orbit);
         const std::int32_t walked = static_cast<std::int32_t>(orbit.re.size()) - 1;
-        int fruitless = 0;
         report.last_step = walked;
-        report.how = orbit.escape_step > 0 ? misiurewicz_report::end::escaped : misiurewicz_report::end::step_limit;
         report.escape_step = static_cast<std::int32_t>(orbit.escape_step);
         if (orbit.escape_step > 0) report.last_step = static_cast<std::int32_t>(orbit.escape_step);
+        // The walk is done: a stop while its returns are scanned ends at
+        // its last step.
+        relay.state.step = report.last_step;
+        relay.state.scanning = true;
+        const std::vector<misiurewicz_candidate> candidates = near_returns(orbit, std::ref(relay));
+        relay.state.scanning = false;
+        int fruitless = 0;
+        report.how = orbit.escape_step > 0 ? misiurewicz_report::end::escaped : misiurewicz_report::end::step_limit;
         for (const misiurewicz_candidate& m : candidates) {
             ++report.candidates;
             relay.state.step = m.q + m.p;
@@ -198,7 +204,11 @@ misiurewicz_report run_misiurewicz(const find_location& where, const misiurewicz
         report.last_step = relay.state.step;
     }
     if (report.rows.empty() && report.how != misiurewicz_report::end::not_solved) {
-        report.none_reason = report.candidates == 0
+        const bool stopped = report.how == misiurewicz_report::end::interrupted;
+        report.none_reason = stopped && report.candidates == 0
+                                 ? "interrupted at step " + std::to_string(report.last_step) +
+                                       ", before any candidate pair"
+                             : report.candidates == 0
                                  ? "the orbit of 0 came back near no earlier step in " +
                                        std::to_string(report.last_step) + " steps"
                                  : "no candidate pair gave a point (" + std::to_string(report.candidates) +

@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "misiurewicz.h"
@@ -295,7 +296,11 @@ struct misiurewicz_candidate {
     long double log2_domain = 0;  // estimated
 };
 
-inline std::vector<misiurewicz_candidate> near_returns(const low_orbit& orbit)
+// The scan takes every pair (q, p) of the walk, n^2 / 2 of them for n steps
+// (seconds at 10^5 steps, hours at 10^6): `told(n, of)` is called every
+// 2^24 pairs or so with the step reached, and may stop the scan by throwing.
+inline std::vector<misiurewicz_candidate> near_returns(const low_orbit& orbit,
+                                                       const std::function<void(std::int64_t, std::int64_t)>& told = {})
 {
     std::vector<misiurewicz_candidate> out;
     std::int64_t n_max = static_cast<std::int64_t>(orbit.re.size()) - 1;
@@ -306,7 +311,13 @@ inline std::vector<misiurewicz_candidate> near_returns(const low_orbit& orbit)
     std::vector<std::int32_t> best_q(size, 0);
     const long double* re = orbit.re.data();
     const long double* im = orbit.im.data();
+    std::int64_t pairs = 0;
     for (std::int64_t n = 3; n <= n_max; ++n) {
+        pairs += n;
+        if (told && pairs >= (std::int64_t{1} << 24)) {
+            pairs = 0;
+            told(n, n_max);
+        }
         // Pairs (q, p) with q - 1 + p = n - 1, q >= 2.
         const long double ar = re[n - 1], ai = im[n - 1];
         for (std::int64_t p = 1; p <= n - 2; ++p) {

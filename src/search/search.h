@@ -54,6 +54,7 @@ struct search_progress {
     int candidates = 0;           // candidates solved, the one running included
     std::int32_t solving = 0;     // period being solved or measured, 0 while walking
     solve_phase phase;            // where the solve of `solving` is
+    bool scanning = false;        // a Misiurewicz run's scan of the walked orbit's returns
 };
 
 // Told what the search does while it runs.  The default does nothing.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -364,6 +365,26 @@ TEST(FindMisiurewicz, StopSignalKeepsWhatWasFound)
         EXPECT_EQ(lines[0].rfind("{\"preperiod\": ", 0), 0u);
         EXPECT_EQ(lines.back().rfind("{\"end\": \"interrupted\", \"last_step\": ", 0), 0u) << lines.back();
     }
+}
+
+
+// After a long walk its returns are scanned, every pair of steps (hours
+// for 10^6 steps, a minute or more for this one's 400000): a signal there
+// ends the run at once, named, at the walk's last step, not after the scan.
+TEST(FindMisiurewicz, StopSignalEndsTheScanOfALongWalk)
+{
+    const std::vector<std::string> words = {"--json", "-m", "--max-period=400000", "--", "-1.4011551890920506",
+                                            "0"};
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto run = e2e::run_and_signal(find_request(words), SIGINT, "", 5.0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(run.term_signal, 0);
+    EXPECT_EQ(run.exit_status, 130);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "{\"end\": \"interrupted\", \"none_found\": \"interrupted at step 400000, before any "
+                       "candidate pair\", \"last_step\": 400000, \"points\": 0, \"c_re\": \"-1.4011551890920506\", "
+                       "\"c_im\": \"0\"}\n");
+    EXPECT_LT(seconds, 30.0);
 }
 
 
