@@ -62,23 +62,7 @@ inline int reference_misiurewicz(mpfr_pair& c, long k, long p, int max_steps = 1
         mpfr_sub(zi, zi, ai, MPFR_RNDN);
         mpfr_sub(dr, dr, br, MPFR_RNDN);
         mpfr_sub(di, di, bi, MPFR_RNDN);
-        mpfr_sqr(t1, dr, MPFR_RNDN);
-        mpfr_sqr(t2, di, MPFR_RNDN);
-        mpfr_add(t3, t1, t2, MPFR_RNDN);
-        mpfr_mul(t1, zr, dr, MPFR_RNDN);
-        mpfr_mul(t2, zi, di, MPFR_RNDN);
-        mpfr_add(qr, t1, t2, MPFR_RNDN);
-        mpfr_div(qr, qr, t3, MPFR_RNDN);
-        mpfr_mul(t1, zi, dr, MPFR_RNDN);
-        mpfr_mul(t2, zr, di, MPFR_RNDN);
-        mpfr_sub(qi, t1, t2, MPFR_RNDN);
-        mpfr_div(qi, qi, t3, MPFR_RNDN);
-        mpfr_sub(c.re, c.re, qr, MPFR_RNDN);
-        mpfr_sub(c.im, c.im, qi, MPFR_RNDN);
-        mpfr_hypot(t1, qr, qi, MPFR_RNDN);
-        mpfr_hypot(t2, c.re, c.im, MPFR_RNDN);
-        mpfr_mul_2si(t2, t2, 16 - bits, MPFR_RNDN);
-        if (mpfr_cmp(t1, t2) <= 0) {
+        if (reference_newton_step(c, zr, zi, dr, di, t1, t2, t3, qr, qi)) {
             steps = n + 1;
             break;
         }

@@ -37,6 +37,33 @@ public:
     mpfr_t re, im;
 };
 
+// One step of Newton's method, c <- c - f / f' with f = fr + i fi and f' =
+// dr + i di, on bare MPFR calls at the precision of c (t1, t2, t3, qr, qi
+// scratch); true when the step is below 2^(16 - bits) |c|, the stop of the
+// references' plain Newton.
+inline bool reference_newton_step(mpfr_pair& c, mpfr_srcptr fr, mpfr_srcptr fi, mpfr_srcptr dr, mpfr_srcptr di,
+                                  mpfr_ptr t1, mpfr_ptr t2, mpfr_ptr t3, mpfr_ptr qr, mpfr_ptr qi)
+{
+    const mpfr_prec_t bits = mpfr_get_prec(c.re);
+    mpfr_sqr(t1, dr, MPFR_RNDN);
+    mpfr_sqr(t2, di, MPFR_RNDN);
+    mpfr_add(t3, t1, t2, MPFR_RNDN);
+    mpfr_mul(t1, fr, dr, MPFR_RNDN);
+    mpfr_mul(t2, fi, di, MPFR_RNDN);
+    mpfr_add(qr, t1, t2, MPFR_RNDN);
+    mpfr_div(qr, qr, t3, MPFR_RNDN);
+    mpfr_mul(t1, fi, dr, MPFR_RNDN);
+    mpfr_mul(t2, fr, di, MPFR_RNDN);
+    mpfr_sub(qi, t1, t2, MPFR_RNDN);
+    mpfr_div(qi, qi, t3, MPFR_RNDN);
+    mpfr_sub(c.re, c.re, qr, MPFR_RNDN);
+    mpfr_sub(c.im, c.im, qi, MPFR_RNDN);
+    mpfr_hypot(t1, qr, qi, MPFR_RNDN);
+    mpfr_hypot(t2, c.re, c.im, MPFR_RNDN);
+    mpfr_mul_2si(t2, t2, 16 - bits, MPFR_RNDN);
+    return mpfr_cmp(t1, t2) <= 0;
+}
+
 // Newton's method from c (updated in place to the nucleus) for period p at
 // the precision of c; returns the Newton steps made, or -1 when `max_steps`
 // ran out.
@@ -72,23 +99,7 @@ inline int reference_nucleus(mpfr_pair& c, long p, int max_steps = 200)
             mpfr_add(zi, zi, c.im, MPFR_RNDN);
         }
         // q <- z / d
-        mpfr_sqr(t1, dr, MPFR_RNDN);
-        mpfr_sqr(t2, di, MPFR_RNDN);
-        mpfr_add(t3, t1, t2, MPFR_RNDN);
-        mpfr_mul(t1, zr, dr, MPFR_RNDN);
-        mpfr_mul(t2, zi, di, MPFR_RNDN);
-        mpfr_add(qr, t1, t2, MPFR_RNDN);
-        mpfr_div(qr, qr, t3, MPFR_RNDN);
-        mpfr_mul(t1, zi, dr, MPFR_RNDN);
-        mpfr_mul(t2, zr, di, MPFR_RNDN);
-        mpfr_sub(qi, t1, t2, MPFR_RNDN);
-        mpfr_div(qi, qi, t3, MPFR_RNDN);
-        mpfr_sub(c.re, c.re, qr, MPFR_RNDN);
-        mpfr_sub(c.im, c.im, qi, MPFR_RNDN);
-        mpfr_hypot(t1, qr, qi, MPFR_RNDN);
-        mpfr_hypot(t2, c.re, c.im, MPFR_RNDN);
-        mpfr_mul_2si(t2, t2, 16 - bits, MPFR_RNDN);
-        if (mpfr_cmp(t1, t2) <= 0) {
+        if (reference_newton_step(c, zr, zi, dr, di, t1, t2, t3, qr, qi)) {
             steps = n + 1;
             break;
         }
