@@ -88,6 +88,24 @@ std::string without_framing(const std::string& out, const std::string& path)
     return rest;
 }
 
+// The words run plainly and with --view=path --view-size=size: the drawn
+// run prints the plain run's output and its framing line, and nothing on
+// standard error.  False (the test failed) where the plain run fails.
+bool drawn_as_plain(const std::vector<std::string>& words, const std::string& path, const std::string& size,
+                    e2e::run_result& plain)
+{
+    plain = run_find(words);
+    EXPECT_EQ(plain.exit_status, 0) << plain.err;
+    if (plain.exit_status != 0) return false;
+    std::vector<std::string> drawn_words = {"--view=" + path, "--view-size=" + size};
+    drawn_words.insert(drawn_words.end(), words.begin(), words.end());
+    const auto drawn = run_find(drawn_words);
+    EXPECT_EQ(drawn.exit_status, 0);
+    EXPECT_EQ(drawn.err, "");
+    EXPECT_EQ(without_framing(drawn.out, path), plain.out);
+    return true;
+}
+
 // A row of components.txt: its words.
 std::vector<std::string> deep_row(const std::string& name)
 {
@@ -165,15 +183,9 @@ TEST(FindView, NucleusInteriorAndStartPointWhereTheFramingPutsThem)
     for (const view_row& row : table) {
         SCOPED_TRACE(row.what);
         const std::string path = scratch_path("view.png");
-        std::vector<std::string> words = {"--view=" + path, "--view-size=" + std::to_string(row.frame.width) + "x" +
-                                                               std::to_string(row.frame.height)};
-        words.insert(words.end(), row.words.begin(), row.words.end());
-        const auto plain = run_find(row.words);
-        ASSERT_EQ(plain.exit_status, 0) << plain.err;
-        const auto drawn = run_find(words);
-        EXPECT_EQ(drawn.exit_status, 0);
-        EXPECT_EQ(drawn.err, "");
-        EXPECT_EQ(without_framing(drawn.out, path), plain.out);
+        e2e::run_result plain;
+        ASSERT_TRUE(drawn_as_plain(row.words, path,
+                                   std::to_string(row.frame.width) + "x" + std::to_string(row.frame.height), plain));
 
         const rgba_image image = read_png(path);
         std::remove(path.c_str());
@@ -457,14 +469,8 @@ TEST(FindView, MisiurewiczPointsAreMarkedWhereTheFramingPutsThem)
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);
         const std::string path = scratch_path("misiurewicz.png");
-        std::vector<std::string> words = {"--view=" + path, "--view-size=161x121"};
-        words.insert(words.end(), row.words.begin(), row.words.end());
-        const auto plain = run_find(row.words);
-        ASSERT_EQ(plain.exit_status, 0) << plain.err;
-        const auto drawn = run_find(words);
-        EXPECT_EQ(drawn.exit_status, 0);
-        EXPECT_EQ(drawn.err, "");
-        EXPECT_EQ(without_framing(drawn.out, path), plain.out);
+        e2e::run_result plain;
+        ASSERT_TRUE(drawn_as_plain(row.words, path, "161x121", plain));
 
         // The rows (their proofs, judged in misiurewicz_certify_test.cpp,
         // set apart): the nearest point's domain size and distance.
@@ -603,14 +609,8 @@ TEST(FindView, DeepMisiurewiczViewsAreDrawnFromANucleusBeside)
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);
         const std::string path = scratch_path("deep-misiurewicz.png");
-        std::vector<std::string> words = {"--view=" + path, "--view-size=161x121"};
-        words.insert(words.end(), row.words.begin(), row.words.end());
-        const auto plain = run_find(row.words);
-        ASSERT_EQ(plain.exit_status, 0) << plain.err;
-        const auto drawn = run_find(words);
-        EXPECT_EQ(drawn.exit_status, 0);
-        EXPECT_EQ(drawn.err, "");
-        EXPECT_EQ(without_framing(drawn.out, path), plain.out);
+        e2e::run_result plain;
+        ASSERT_TRUE(drawn_as_plain(row.words, path, "161x121", plain));
 
         std::vector<std::string> tip;
         for (const auto& line : lines_of(plain.out)) {
