@@ -37,10 +37,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "low_traits.h"
 #include "paint.h"
@@ -83,6 +89,41 @@ double distance_estimate(const T& nz, const lowcomplex<T>& dz)
     return std::isfinite(d) ? d : 0.0;
 }
 
+// Lanes of doubles side by side for the pixels' loop (see orbits()):
+// two in one SSE2 register.
+typedef double double_lanes __attribute__((vector_size(16)));
+
+// The lanes where a packed comparison holds, one bit each.
+template <class M>
+[[gnu::always_inline]] inline unsigned lanes_where(const M& mask)
+{
+#if defined(__SSE2__)
+    if constexpr (sizeof(M) == 16) return static_cast<unsigned>(_mm_movemask_pd((__m128d)mask));
+#endif
+    unsigned bits = 0;
+    for (int i = 0; i < static_cast<int>(sizeof(M) / sizeof(mask[0])); ++i) bits |= unsigned(mask[i] != 0) << i;
+    return bits;
+}
+
+// mask ? a : b, lane by lane.
+template <class M, class V>
+[[gnu::always_inline]] inline V lanes_select(const M& mask, const V& a, const V& b)
+{
+    return (V)(((M)a & mask) | ((M)b & ~mask));
+}
+
+// magnitude() of each lane's complex number: the larger of |re| and |im|,
+// chosen as magnitude() chooses (a > b ? a : b).
+template <class V>
+[[gnu::always_inline]] inline V lanes_magnitude(const V& re, const V& im)
+{
+    using M = decltype(re < im);
+    const M bits = M{} + std::numeric_limits<long long>::max();   // all but the sign
+    const V a = (V)((M)re & bits);
+    const V b = (V)((M)im & bits);
+    return lanes_select(a > b, a, b);
+}
+
 }  // namespace
 
 template <class T>
@@ -93,6 +134,12 @@ struct view_reference<T>::table {
         T radius{};   // of |eps|
         T reach{};    // of magnitude(eps): radius / 2 <= radius / sqrt(2)
         std::size_t length = 0;
+        // The run on eps (and on dz, the distance estimate's derivative).
+        void apply(lowcomplex<T>& eps, lowcomplex<T>& dz, const lowcomplex<T>& d, const T& pixel) const
+        {
+            eps = a * eps + b * d;
+            dz = a * dz + pixel * b;
+        }
     };
 
     std::vector<lowcomplex<T>> z;       // Z_m
@@ -106,6 +153,29 @@ struct view_reference<T>::table {
 
     template <bool merged>
     view_escape orbit(const lowcomplex<T>& d, std::int64_t max_iterations, const T& pixel) const;
+    // orbit<true> of d[0 .. count) into out[], several orbits side by
+    // side, each lane of V one of them (T = double).
+    template <class V>
+    void orbits(const lowcomplex<T>* d, std::size_t count, std::int64_t max_iterations, const T& pixel,
+                view_escape* out) const;
+    // The longest run from m (>= 1) whose reach holds an eps of this
+    // magnitude and that ends within `left` steps; none when none does.
+    [[gnu::always_inline]] const run* run_from(std::size_t m, const T& size, std::int64_t left) const
+    {
+        // A run's radius is at most that of its first half, so the runs
+        // from pos are tried from the shortest up and the last one that
+        // holds eps is taken.
+        const std::size_t pos = m - 1;
+        const run* taken = nullptr;
+        if (size < first_reach[pos]) {
+            for (std::size_t k = 0; k < levels.size() && (pos & ((std::size_t(1) << k) - 1)) == 0; ++k) {
+                const run& r = levels[k][pos >> k];
+                if (!(size < r.reach) || static_cast<std::int64_t>(r.length) > left) break;
+                taken = &r;
+            }
+        }
+        return taken;
+    }
     // What try_newton keeps over one orbit.
     struct newton_state {
         std::int64_t from = 0;      // the step it may be tried from
@@ -126,6 +196,35 @@ struct view_reference<T>::table {
             partials[partial_count++] = n;
         }
     };
+    // The cycle test's state over one orbit (see orbit()): the value held
+    // at a return to the reference's start, renewed after 1, 2, 4, ...
+    // returns.
+    struct returns_state {
+        lowcomplex<T> held;
+        bool holding = false;
+        std::uint64_t returns = 0, renew_at = 1;
+    };
+    // At a return to the reference's start (m = 0) after n steps, where the
+    // pixel's z is eps: true when the orbit has met a cycle (the cycle
+    // test, then Newton's).
+    [[gnu::always_inline]] bool interior_at_start(returns_state& r, newton_state& s, const lowcomplex<T>& d,
+                                                  const lowcomplex<T>& eps, std::int64_t n, bool use_table) const
+    {
+        const T close_share = T(0x1p-36);
+        if (r.holding) {
+            const T apart = magnitude(eps - r.held);
+            if (!(apart > close_share * magnitude(r.held))) return true;
+            if (n >= s.from && try_newton(s, d, eps, r.held, apart, n, use_table)) return true;
+        }
+        if (++r.returns == r.renew_at) {
+            r.held = eps;
+            r.holding = true;
+            r.renew_at *= 2;
+            s.held_at = n;
+            s.tried = false;
+        }
+        return false;
+    }
     // Out of line: the rare paths stay out of the pixels' loop.
     // Its values are taken by value: a reference to the loop's eps or
     // held would keep them in memory through every step of the loop, a
@@ -338,10 +437,7 @@ view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t
     // is renewed after 1, 2, 4, ... returns, so that a cycle of any number
     // of returns is met; an interior pixel then costs a few of its cycles
     // rather than the whole iteration limit.
-    const T close_share = T(0x1p-36);
-    lowcomplex<T> held;
-    bool holding = false;
-    std::uint64_t returns = 0, renew_at = 1;
+    returns_state cycle;
     // Newton's test (try_newton) keeps its own state, apart from the
     // loop's: the step loop runs a third faster without it.
     newton_state newton;
@@ -352,23 +448,9 @@ view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t
         if (use_table && m != 0 && wait > 0) {
             --wait;
         } else if (use_table && m != 0) {
-            // A run's radius is at most that of its first half, so the
-            // runs from pos are tried from the shortest up and the last
-            // one that holds eps is taken.
-            const std::size_t pos = m - 1;
-            const T size = magnitude(eps);
-            const std::int64_t left = max_iterations - n;
-            const run* taken = nullptr;
-            if (size < first_reach[pos]) {
-                for (std::size_t k = 0; k < levels.size() && (pos & ((std::size_t(1) << k) - 1)) == 0; ++k) {
-                    const run& r = levels[k][pos >> k];
-                    if (!(size < r.reach) || static_cast<std::int64_t>(r.length) > left) break;
-                    taken = &r;
-                }
-            }
+            const run* taken = run_from(m, magnitude(eps), max_iterations - n);
             if (taken != nullptr) {
-                eps = taken->a * eps + taken->b * d;
-                dz = taken->a * dz + pixel * taken->b;
+                taken->apply(eps, dz, d, pixel);
                 m += taken->length;
                 n += static_cast<std::int64_t>(taken->length);
                 jumped = true;
@@ -405,21 +487,207 @@ view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t
         if (m == 0) {
             wait = 0;
             backoff = 1;
-            if (holding) {
-                const T apart = magnitude(eps - held);
-                if (!(apart > close_share * magnitude(held))) return {};
-                if (n >= newton.from && try_newton(newton, d, eps, held, apart, n, use_table)) return {};
-            }
-            if (++returns == renew_at) {
-                held = eps;
-                holding = true;
-                renew_at *= 2;
-                newton.held_at = n;
-                newton.tried = false;
-            }
+            if (interior_at_start(cycle, newton, d, eps, n, use_table)) return {};
         }
     }
     return {};
+}
+
+// The same orbits in lanes, side by side: in double, two in one SSE2
+// register (x86-64's baseline) step at the cost of about one, since a
+// step's time is mostly the latency of its chain of additions and
+// multiplications, which two independent orbits share.  Each lane does
+// the very operations of orbit<true> on its own orbit, in the same order
+// and rounding (IEEE double, no contraction), so each escape step, |z|^2,
+// distance and interior verdict is orbit()'s to the bit; what orbit()
+// decides at a step, each lane decides for itself: a packed comparison of
+// all lanes finds the steps where one of them has something to do (an
+// escape, a new least |z|, a move to the reference's start, a return
+// there, a try of the table, the limit), and that lane does it as orbit()
+// does, in scalar code.  A lane whose orbit ends takes the next pixel.
+template <class T>
+template <class V>
+void view_reference<T>::table::orbits(const lowcomplex<T>* d, std::size_t count, std::int64_t max_iterations,
+                                      const T& pixel, view_escape* out) const
+{
+    constexpr int L = sizeof(V) / sizeof(T);
+    constexpr unsigned all = (1u << L) - 1;
+    const std::size_t q = z.size();
+    const T bailout_norm = T(view_bailout * view_bailout);
+    const V bailout = V{} + bailout_norm;
+    const V pixels = V{} + pixel;
+    constexpr std::size_t longest_wait = 4096;
+    // The wait of a lane that never tries the table (it counts down by
+    // one a step and is renewed at each return to the start).
+    constexpr std::size_t never = SIZE_MAX;
+    const std::int64_t newton_from = std::min<std::int64_t>(max_iterations / 32, std::int64_t{1} << 16);
+
+    // Each lane's orbit, as orbit() keeps it: eps, dz, z_n, d and the
+    // least |z_n|^2 in vectors, the rest in scalars.
+    V eps_re{}, eps_im{}, dz_re{}, dz_im{}, now_re{}, now_im{}, d_re{}, d_im{}, least = bailout;
+    std::size_t m[L], wait[L], backoff[L], sample[L];
+    std::int64_t n[L];
+    bool use_table[L];
+    returns_state cycle[L];
+    newton_state newton[L];
+    unsigned busy = 0;        // the lanes with a pixel
+    std::size_t taken_up = 0;   // the pixels given to a lane so far
+    unsigned ended = all;     // the lanes to give the next pixel
+    for (;;) {
+        if (ended != 0) {
+            #pragma GCC unroll 4
+            for (int i = 0; i < L; ++i) {
+                if ((ended >> i & 1) == 0) continue;
+                if (max_iterations <= 0)
+                    while (taken_up < count) out[taken_up++] = {};
+                // An idle lane keeps stepping with eps = d = 0, the
+                // reference's own orbit, which neither escapes nor
+                // overflows; nothing of it is looked at.
+                const lowcomplex<T> di = taken_up < count ? d[taken_up] : lowcomplex<T>();
+                const bool idle = taken_up == count;
+                sample[i] = taken_up;
+                if (!idle) ++taken_up;
+                busy = idle ? busy & ~(1u << i) : busy | 1u << i;
+                m[i] = 0;
+                n[i] = 0;
+                use_table[i] = !idle && !levels.empty() && !(abs(di) > max_offset);
+                wait[i] = use_table[i] ? 0 : never;
+                backoff[i] = 1;
+                cycle[i] = returns_state();
+                newton[i] = newton_state();
+                newton[i].from = newton_from;
+                eps_re[i] = eps_im[i] = dz_re[i] = dz_im[i] = now_re[i] = now_im[i] = T(0);
+                d_re[i] = di.re;
+                d_im[i] = di.im;
+                least[i] = bailout_norm;
+            }
+            if (busy == 0) return;
+            ended = 0;
+        }
+        // The table, for each lane whose wait is over.
+        unsigned jumped = 0;
+        const run* taken[L];
+        bool waiting = true;
+        #pragma GCC unroll 4
+        for (int i = 0; i < L; ++i) waiting &= wait[i] > 0;
+        if (waiting) {
+            #pragma GCC unroll 4
+            for (int i = 0; i < L; ++i) --wait[i];
+        } else {
+            #pragma GCC unroll 4
+            for (int i = 0; i < L; ++i) {
+                if (wait[i] > 0) {
+                    --wait[i];
+                } else if (m[i] != 0) {
+                    taken[i] = run_from(m[i], magnitude(lowcomplex<T>(eps_re[i], eps_im[i])), max_iterations - n[i]);
+                    if (taken[i] != nullptr) {
+                        jumped |= 1u << i;
+                        backoff[i] = 1;
+                    } else {
+                        wait[i] = backoff[i];
+                        backoff[i] = std::min(2 * backoff[i], longest_wait);
+                    }
+                }
+            }
+        }
+        // The step, (2 Z_m + eps) eps + d, in every lane.
+        V w_re, w_im;
+        #pragma GCC unroll 4
+        for (int i = 0; i < L; ++i) {
+            w_re[i] = twice[m[i]].re;
+            w_im[i] = twice[m[i]].im;
+        }
+        const V sr = w_re + eps_re;
+        const V si = w_im + eps_im;
+        V next_re = sr * eps_re - si * eps_im + d_re;
+        V next_im = sr * eps_im + si * eps_re + d_im;
+        const V zr = now_re + now_re, zi = now_im + now_im;
+        V next_dz_re = zr * dz_re - zi * dz_im + pixels;
+        V next_dz_im = zr * dz_im + zi * dz_re;
+        #pragma GCC unroll 4
+        for (int i = 0; i < L; ++i) {
+            ++m[i];
+            ++n[i];
+        }
+        if (jumped != 0) {
+            // The lanes that took a run take it instead.
+            #pragma GCC unroll 4
+            for (int i = 0; i < L; ++i) {
+                if ((jumped >> i & 1) == 0) continue;
+                lowcomplex<T> e(eps_re[i], eps_im[i]), dzi(dz_re[i], dz_im[i]);
+                taken[i]->apply(e, dzi, lowcomplex<T>(d_re[i], d_im[i]), pixel);
+                next_re[i] = e.re;
+                next_im[i] = e.im;
+                next_dz_re[i] = dzi.re;
+                next_dz_im[i] = dzi.im;
+                m[i] += taken[i]->length - 1;
+                n[i] += static_cast<std::int64_t>(taken[i]->length) - 1;
+            }
+        }
+        eps_re = next_re;
+        eps_im = next_im;
+        dz_re = next_dz_re;
+        dz_im = next_dz_im;
+        #pragma GCC unroll 4
+        for (int i = 0; i < L; ++i)
+            if (m[i] == q) m[i] = 0;
+        V zm_re, zm_im;
+        #pragma GCC unroll 4
+        for (int i = 0; i < L; ++i) {
+            zm_re[i] = z[m[i]].re;
+            zm_im[i] = z[m[i]].im;
+        }
+        const V full_re = zm_re + eps_re;
+        const V full_im = zm_im + eps_im;
+        const V nz = full_re * full_re + full_im * full_im;
+        now_re = full_re;
+        now_im = full_im;
+        const auto lower = nz < least;
+        least = lanes_select(lower, nz, least);
+        // closer_to_zero(full, eps) is false where magnitude(full) > 2
+        // magnitude(eps): most steps.
+        const V full_size = lanes_magnitude(full_re, full_im);
+        const V eps_size = lanes_magnitude(eps_re, eps_im);
+        const unsigned escaped = lanes_where(nz > bailout);
+        const unsigned lowered = lanes_where(lower);
+        const unsigned farther = lanes_where(full_size > eps_size + eps_size);
+        unsigned events = escaped | lowered | (~farther & all);
+        #pragma GCC unroll 4
+        for (int i = 0; i < L; ++i) events |= unsigned(m[i] == 0 || n[i] >= max_iterations) << i;
+        events &= busy;
+        if (events == 0) continue;
+        #pragma GCC unroll 4
+        for (int i = 0; i < L; ++i) {
+            if ((events >> i & 1) == 0) continue;
+            const std::int64_t at = n[i];
+            if (escaped >> i & 1) {
+                out[sample[i]] = {at, low_to_double(nz[i]), distance_estimate(nz[i], lowcomplex<T>(dz_re[i], dz_im[i]))};
+                ended |= 1u << i;
+                continue;
+            }
+            if (lowered >> i & 1) newton[i].partial_at(at);
+            const lowcomplex<T> full(full_re[i], full_im[i]);
+            if (m[i] != 0 && (farther >> i & 1) == 0 && closer_to_zero(full, lowcomplex<T>(eps_re[i], eps_im[i]))) {
+                eps_re[i] = full.re;
+                eps_im[i] = full.im;
+                m[i] = 0;
+            }
+            if (m[i] == 0) {
+                wait[i] = use_table[i] ? 0 : never;
+                backoff[i] = 1;
+                if (interior_at_start(cycle[i], newton[i], lowcomplex<T>(d_re[i], d_im[i]),
+                                      lowcomplex<T>(eps_re[i], eps_im[i]), at, use_table[i])) {
+                    out[sample[i]] = {};
+                    ended |= 1u << i;
+                    continue;
+                }
+            }
+            if (at >= max_iterations) {
+                out[sample[i]] = {};
+                ended |= 1u << i;
+            }
+        }
+    }
 }
 
 template <class T>
@@ -445,6 +713,17 @@ template <class T>
 view_escape view_reference<T>::escape(const lowcomplex<T>& d, std::int64_t max_iterations, const T& pixel) const
 {
     return table_->template orbit<true>(d, max_iterations, pixel);
+}
+
+template <class T>
+void view_reference<T>::escapes(const lowcomplex<T>* d, std::size_t count, std::int64_t max_iterations, const T& pixel,
+                                view_escape* out) const
+{
+    if constexpr (std::is_same_v<T, double>) {
+        table_->template orbits<double_lanes>(d, count, max_iterations, pixel, out);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) out[i] = escape(d[i], max_iterations, pixel);
+    }
 }
 
 template <class T>
@@ -565,9 +844,12 @@ std::vector<view_escape> escapes_of_rows(const view_scene<T>& scene, const view_
                 where.push_back(static_cast<std::size_t>(i));
             }
             ends.resize(offsets.size());
-            for (std::size_t i = 0; i < offsets.size(); ++i)
-                ends[i] = method == view_method::merged ? reference.escape(offsets[i], scene.max_iterations, size)
-                                                        : reference.escape_stepwise(offsets[i], scene.max_iterations, size);
+            if (method == view_method::merged) {
+                reference.escapes(offsets.data(), offsets.size(), scene.max_iterations, size, ends.data());
+            } else {
+                for (std::size_t i = 0; i < offsets.size(); ++i)
+                    ends[i] = reference.escape_stepwise(offsets[i], scene.max_iterations, size);
+            }
             for (std::size_t i = 0; i < ends.size(); ++i) row[where[i]] = ends[i];
             if (row_done) {
                 const std::lock_guard<std::mutex> lock(told);

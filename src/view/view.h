@@ -142,6 +142,10 @@ public:
     // The pixel c0 + d, with the merged runs; its distance estimate in
     // units of `pixel`.
     view_escape escape(const lowcomplex<T>& d, std::int64_t max_iterations, const T& pixel = T(1)) const;
+    // escape() of d[0 .. count) into out[0 .. count), the same to the bit;
+    // in double several pixels side by side, about twice as fast.
+    void escapes(const lowcomplex<T>* d, std::size_t count, std::int64_t max_iterations, const T& pixel,
+                 view_escape* out) const;
     // The same orbit one step at a time: the plain perturbation loop.
     view_escape escape_stepwise(const lowcomplex<T>& d, std::int64_t max_iterations, const T& pixel = T(1)) const;
 
