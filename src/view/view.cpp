@@ -105,6 +105,18 @@ template <class M>
     return bits;
 }
 
+// The lanes where three packed comparisons all hold.
+template <class M>
+[[gnu::always_inline]] inline unsigned lanes_where_all(const M& a, const M& b, const M& c)
+{
+#if defined(__SSE2__)
+    // As a vector of booleans, a & b would be made one lane at a time.
+    if constexpr (sizeof(M) == 16)
+        return static_cast<unsigned>(_mm_movemask_pd(_mm_and_pd(_mm_and_pd((__m128d)a, (__m128d)b), (__m128d)c)));
+#endif
+    return lanes_where(a) & lanes_where(b) & lanes_where(c);
+}
+
 // mask ? a : b, lane by lane.
 template <class M, class V>
 [[gnu::always_inline]] inline V lanes_select(const M& mask, const V& a, const V& b)
@@ -144,6 +156,13 @@ struct view_reference<T>::table {
 
     std::vector<lowcomplex<T>> z;       // Z_m
     std::vector<lowcomplex<T>> twice;   // 2 Z_m
+    // What a step from m reads, side by side for orbits(): 2 Z_m and
+    // Z_{m+1} (Z_0 after the last).
+    struct step_pair {
+        lowcomplex<T> twice;
+        lowcomplex<T> next;
+    };
+    std::vector<step_pair> steps;
     T max_offset{};
     std::vector<std::vector<run>> levels;
     std::vector<T> first_reach;   // levels[0][pos].reach, packed for the common test
@@ -494,17 +513,19 @@ view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t
 }
 
 // The same orbits in lanes, side by side: in double, two in one SSE2
-// register (x86-64's baseline) step at the cost of about one, since a
+// register (x86-64's baseline) step at about the cost of one, since a
 // step's time is mostly the latency of its chain of additions and
 // multiplications, which two independent orbits share.  Each lane does
 // the very operations of orbit<true> on its own orbit, in the same order
 // and rounding (IEEE double, no contraction), so each escape step, |z|^2,
-// distance and interior verdict is orbit()'s to the bit; what orbit()
-// decides at a step, each lane decides for itself: a packed comparison of
-// all lanes finds the steps where one of them has something to do (an
-// escape, a new least |z|, a move to the reference's start, a return
-// there, a try of the table, the limit), and that lane does it as orbit()
-// does, in scalar code.  A lane whose orbit ends takes the next pixel.
+// distance and interior verdict is orbit()'s to the bit.  What orbit()
+// decides at a step, each lane decides for itself, in scalar code the same
+// as orbit()'s: where a lane may try the table, comes back to the start
+// of the reference or reaches the limit, which its counts foretell, and
+// where packed comparisons of all lanes find that one may escape, reach a
+// new least |z| or come closer to 0 than to the reference.  Between those
+// steps the lanes only step (a burst).  A lane whose orbit ends takes the
+// next pixel.
 template <class T>
 template <class V>
 void view_reference<T>::table::orbits(const lowcomplex<T>* d, std::size_t count, std::int64_t max_iterations,
@@ -521,21 +542,28 @@ void view_reference<T>::table::orbits(const lowcomplex<T>* d, std::size_t count,
     // one a step and is renewed at each return to the start).
     constexpr std::size_t never = SIZE_MAX;
     const std::int64_t newton_from = std::min<std::int64_t>(max_iterations / 32, std::int64_t{1} << 16);
+    // In a burst, a lane with |z|^2 > |eps|^2 (1 + 2^-20), both norms
+    // computed plainly, and |z|^2 >= 2^-900 is farther from 0 than from
+    // the reference, whatever closer_to_zero's branches: the norms are
+    // then within a few roundings of the true ones (what a square below
+    // 2^-1022 loses is far below 2^-900), and so are its scaled ones.
+    const V farther_share = V{} + T(1.0 + 0x1p-20);
+    const V smallest = V{} + T(0x1p-900);
 
     // Each lane's orbit, as orbit() keeps it: eps, dz, z_n, d and the
     // least |z_n|^2 in vectors, the rest in scalars.
-    V eps_re{}, eps_im{}, dz_re{}, dz_im{}, now_re{}, now_im{}, d_re{}, d_im{}, least = bailout;
+    V eps_re{}, eps_im{}, dz_re{}, dz_im{}, now_re{}, now_im{}, d_re{}, d_im{}, least{};
     std::size_t m[L], wait[L], backoff[L], sample[L];
     std::int64_t n[L];
     bool use_table[L];
     returns_state cycle[L];
     newton_state newton[L];
-    unsigned busy = 0;        // the lanes with a pixel
+    unsigned busy = 0;          // the lanes with a pixel
     std::size_t taken_up = 0;   // the pixels given to a lane so far
-    unsigned ended = all;     // the lanes to give the next pixel
+    unsigned ended = all;       // the lanes to give the next pixel
     for (;;) {
         if (ended != 0) {
-            #pragma GCC unroll 4
+#pragma GCC unroll 4
             for (int i = 0; i < L; ++i) {
                 if ((ended >> i & 1) == 0) continue;
                 if (max_iterations <= 0)
@@ -543,8 +571,8 @@ void view_reference<T>::table::orbits(const lowcomplex<T>* d, std::size_t count,
                 // An idle lane keeps stepping with eps = d = 0, the
                 // reference's own orbit, which neither escapes nor
                 // overflows; nothing of it is looked at.
-                const lowcomplex<T> di = taken_up < count ? d[taken_up] : lowcomplex<T>();
                 const bool idle = taken_up == count;
+                const lowcomplex<T> di = idle ? lowcomplex<T>() : d[taken_up];
                 sample[i] = taken_up;
                 if (!idle) ++taken_up;
                 busy = idle ? busy & ~(1u << i) : busy | 1u << i;
@@ -564,17 +592,74 @@ void view_reference<T>::table::orbits(const lowcomplex<T>* d, std::size_t count,
             if (busy == 0) return;
             ended = 0;
         }
-        // The table, for each lane whose wait is over.
-        unsigned jumped = 0;
-        const run* taken[L];
-        bool waiting = true;
-        #pragma GCC unroll 4
-        for (int i = 0; i < L; ++i) waiting &= wait[i] > 0;
-        if (waiting) {
-            #pragma GCC unroll 4
-            for (int i = 0; i < L; ++i) --wait[i];
+        // The steps that every lane makes without a decision of its own:
+        // no try of the table, no return to the start by the reference's
+        // end (an idle lane's too, which stays within the reference), not
+        // the limit.
+        std::size_t plain = never;
+#pragma GCC unroll 4
+        for (int i = 0; i < L; ++i) {
+            plain = std::min(plain, q - 1 - m[i]);
+            if (busy >> i & 1) plain = std::min({plain, wait[i], static_cast<std::size_t>(max_iterations - 1 - n[i])});
+        }
+        V full_re, full_im, nz;
+        if (plain > 0) {
+            // The burst: each lane's step, (2 Z_m + eps) eps + d, with
+            // Z_m and Z_{m+1} side by side (steps[m]), until its end or a
+            // step where a lane may have something to decide.
+            const step_pair* at[L];
+#pragma GCC unroll 4
+            for (int i = 0; i < L; ++i) at[i] = &steps[m[i]];
+            const V quiet_least = lanes_select(least < smallest, smallest, least);
+            std::size_t made = 0;
+            bool stopped = false;
+            do {
+                V w_re, w_im, next_re, next_im;
+#pragma GCC unroll 4
+                for (int i = 0; i < L; ++i) {
+                    w_re[i] = at[i]->twice.re;
+                    w_im[i] = at[i]->twice.im;
+                    next_re[i] = at[i]->next.re;
+                    next_im[i] = at[i]->next.im;
+                    ++at[i];
+                }
+                const V sr = w_re + eps_re;
+                const V si = w_im + eps_im;
+                const V e_re = sr * eps_re - si * eps_im + d_re;
+                const V e_im = sr * eps_im + si * eps_re + d_im;
+                const V zr = now_re + now_re, zi = now_im + now_im;
+                const V g_re = zr * dz_re - zi * dz_im + pixels;
+                const V g_im = zr * dz_im + zi * dz_re;
+                eps_re = e_re;
+                eps_im = e_im;
+                dz_re = g_re;
+                dz_im = g_im;
+                full_re = next_re + eps_re;
+                full_im = next_im + eps_im;
+                nz = full_re * full_re + full_im * full_im;
+                now_re = full_re;
+                now_im = full_im;
+                ++made;
+                const V ne = eps_re * eps_re + eps_im * eps_im;
+                const unsigned quiet = lanes_where_all(nz <= bailout, nz >= quiet_least, nz > ne * farther_share);
+                if ((quiet | ~busy) != ~0u) {
+                    stopped = true;
+                    break;
+                }
+            } while (made < plain);
+#pragma GCC unroll 4
+            for (int i = 0; i < L; ++i) {
+                m[i] += made;
+                n[i] += static_cast<std::int64_t>(made);
+                wait[i] -= made;
+            }
+            if (!stopped) continue;
         } else {
-            #pragma GCC unroll 4
+            // One step, each lane as orbit() makes it: the table first,
+            // for each lane whose wait is over.
+            unsigned jumped = 0;
+            const run* taken[L];
+#pragma GCC unroll 4
             for (int i = 0; i < L; ++i) {
                 if (wait[i] > 0) {
                     --wait[i];
@@ -589,59 +674,57 @@ void view_reference<T>::table::orbits(const lowcomplex<T>* d, std::size_t count,
                     }
                 }
             }
-        }
-        // The step, (2 Z_m + eps) eps + d, in every lane.
-        V w_re, w_im;
-        #pragma GCC unroll 4
-        for (int i = 0; i < L; ++i) {
-            w_re[i] = twice[m[i]].re;
-            w_im[i] = twice[m[i]].im;
-        }
-        const V sr = w_re + eps_re;
-        const V si = w_im + eps_im;
-        V next_re = sr * eps_re - si * eps_im + d_re;
-        V next_im = sr * eps_im + si * eps_re + d_im;
-        const V zr = now_re + now_re, zi = now_im + now_im;
-        V next_dz_re = zr * dz_re - zi * dz_im + pixels;
-        V next_dz_im = zr * dz_im + zi * dz_re;
-        #pragma GCC unroll 4
-        for (int i = 0; i < L; ++i) {
-            ++m[i];
-            ++n[i];
-        }
-        if (jumped != 0) {
-            // The lanes that took a run take it instead.
-            #pragma GCC unroll 4
+            V w_re, w_im;
+#pragma GCC unroll 4
             for (int i = 0; i < L; ++i) {
-                if ((jumped >> i & 1) == 0) continue;
-                lowcomplex<T> e(eps_re[i], eps_im[i]), dzi(dz_re[i], dz_im[i]);
-                taken[i]->apply(e, dzi, lowcomplex<T>(d_re[i], d_im[i]), pixel);
-                next_re[i] = e.re;
-                next_im[i] = e.im;
-                next_dz_re[i] = dzi.re;
-                next_dz_im[i] = dzi.im;
-                m[i] += taken[i]->length - 1;
-                n[i] += static_cast<std::int64_t>(taken[i]->length) - 1;
+                w_re[i] = twice[m[i]].re;
+                w_im[i] = twice[m[i]].im;
             }
+            const V sr = w_re + eps_re;
+            const V si = w_im + eps_im;
+            V e_re = sr * eps_re - si * eps_im + d_re;
+            V e_im = sr * eps_im + si * eps_re + d_im;
+            const V zr = now_re + now_re, zi = now_im + now_im;
+            V g_re = zr * dz_re - zi * dz_im + pixels;
+            V g_im = zr * dz_im + zi * dz_re;
+#pragma GCC unroll 4
+            for (int i = 0; i < L; ++i) {
+                ++m[i];
+                ++n[i];
+            }
+            if (jumped != 0) {
+                // The lanes that took a run take it instead.
+#pragma GCC unroll 4
+                for (int i = 0; i < L; ++i) {
+                    if ((jumped >> i & 1) == 0) continue;
+                    lowcomplex<T> e(eps_re[i], eps_im[i]), g(dz_re[i], dz_im[i]);
+                    taken[i]->apply(e, g, lowcomplex<T>(d_re[i], d_im[i]), pixel);
+                    e_re[i] = e.re;
+                    e_im[i] = e.im;
+                    g_re[i] = g.re;
+                    g_im[i] = g.im;
+                    m[i] += taken[i]->length - 1;
+                    n[i] += static_cast<std::int64_t>(taken[i]->length) - 1;
+                }
+            }
+            eps_re = e_re;
+            eps_im = e_im;
+            dz_re = g_re;
+            dz_im = g_im;
+            V z_re, z_im;
+#pragma GCC unroll 4
+            for (int i = 0; i < L; ++i) {
+                if (m[i] == q) m[i] = 0;
+                z_re[i] = z[m[i]].re;
+                z_im[i] = z[m[i]].im;
+            }
+            full_re = z_re + eps_re;
+            full_im = z_im + eps_im;
+            nz = full_re * full_re + full_im * full_im;
+            now_re = full_re;
+            now_im = full_im;
         }
-        eps_re = next_re;
-        eps_im = next_im;
-        dz_re = next_dz_re;
-        dz_im = next_dz_im;
-        #pragma GCC unroll 4
-        for (int i = 0; i < L; ++i)
-            if (m[i] == q) m[i] = 0;
-        V zm_re, zm_im;
-        #pragma GCC unroll 4
-        for (int i = 0; i < L; ++i) {
-            zm_re[i] = z[m[i]].re;
-            zm_im[i] = z[m[i]].im;
-        }
-        const V full_re = zm_re + eps_re;
-        const V full_im = zm_im + eps_im;
-        const V nz = full_re * full_re + full_im * full_im;
-        now_re = full_re;
-        now_im = full_im;
+        // What each lane decides after its step, as orbit() does.
         const auto lower = nz < least;
         least = lanes_select(lower, nz, least);
         // closer_to_zero(full, eps) is false where magnitude(full) > 2
@@ -652,20 +735,19 @@ void view_reference<T>::table::orbits(const lowcomplex<T>* d, std::size_t count,
         const unsigned lowered = lanes_where(lower);
         const unsigned farther = lanes_where(full_size > eps_size + eps_size);
         unsigned events = escaped | lowered | (~farther & all);
-        #pragma GCC unroll 4
+#pragma GCC unroll 4
         for (int i = 0; i < L; ++i) events |= unsigned(m[i] == 0 || n[i] >= max_iterations) << i;
         events &= busy;
-        if (events == 0) continue;
-        #pragma GCC unroll 4
+#pragma GCC unroll 4
         for (int i = 0; i < L; ++i) {
             if ((events >> i & 1) == 0) continue;
-            const std::int64_t at = n[i];
+            const std::int64_t now = n[i];
             if (escaped >> i & 1) {
-                out[sample[i]] = {at, low_to_double(nz[i]), distance_estimate(nz[i], lowcomplex<T>(dz_re[i], dz_im[i]))};
+                out[sample[i]] = {now, low_to_double(nz[i]), distance_estimate(nz[i], lowcomplex<T>(dz_re[i], dz_im[i]))};
                 ended |= 1u << i;
                 continue;
             }
-            if (lowered >> i & 1) newton[i].partial_at(at);
+            if (lowered >> i & 1) newton[i].partial_at(now);
             const lowcomplex<T> full(full_re[i], full_im[i]);
             if (m[i] != 0 && (farther >> i & 1) == 0 && closer_to_zero(full, lowcomplex<T>(eps_re[i], eps_im[i]))) {
                 eps_re[i] = full.re;
@@ -676,13 +758,13 @@ void view_reference<T>::table::orbits(const lowcomplex<T>* d, std::size_t count,
                 wait[i] = use_table[i] ? 0 : never;
                 backoff[i] = 1;
                 if (interior_at_start(cycle[i], newton[i], lowcomplex<T>(d_re[i], d_im[i]),
-                                      lowcomplex<T>(eps_re[i], eps_im[i]), at, use_table[i])) {
+                                      lowcomplex<T>(eps_re[i], eps_im[i]), now, use_table[i])) {
                     out[sample[i]] = {};
                     ended |= 1u << i;
                     continue;
                 }
             }
-            if (at >= max_iterations) {
+            if (now >= max_iterations) {
                 out[sample[i]] = {};
                 ended |= 1u << i;
             }
@@ -698,6 +780,11 @@ view_reference<T>::view_reference(std::vector<lowcomplex<T>> orbit, T max_offset
     table_->z = std::move(orbit);
     table_->twice.reserve(table_->z.size());
     for (const lowcomplex<T>& w : table_->z) table_->twice.push_back(w + w);
+    if constexpr (std::is_same_v<T, double>) {
+        const std::size_t q = table_->z.size();
+        table_->steps.reserve(q);
+        for (std::size_t m = 0; m < q; ++m) table_->steps.push_back({table_->twice[m], table_->z[(m + 1) % q]});
+    }
     table_->max_offset = max_offset;
     table_->build();
 }
