@@ -561,6 +561,36 @@ void view_reference<T>::table::orbits(const lowcomplex<T>* d, std::size_t count,
     unsigned busy = 0;          // the lanes with a pixel
     std::size_t taken_up = 0;   // the pixels given to a lane so far
     unsigned ended = all;       // the lanes to give the next pixel
+    // What lane i decides after a step or a run that brought its orbit to
+    // z = full, |z|^2 = norm_full (below its least |z|^2 before when
+    // lowered), with eps and dz after it, as orbit() decides it: true when
+    // the orbit has ended, its escape in out[].
+    const auto decide = [&](int i, const lowcomplex<T>& full, const T& norm_full, bool lowered, lowcomplex<T>& eps,
+                            const lowcomplex<T>& dz) __attribute__((always_inline)) {
+        const std::int64_t now = n[i];
+        if (norm_full > bailout_norm) {
+            out[sample[i]] = {now, low_to_double(norm_full), distance_estimate(norm_full, dz)};
+            return true;
+        }
+        if (lowered) newton[i].partial_at(now);
+        if (m[i] != 0 && closer_to_zero(full, eps)) {
+            eps = full;
+            m[i] = 0;
+        }
+        if (m[i] == 0) {
+            wait[i] = use_table[i] ? 0 : never;
+            backoff[i] = 1;
+            if (interior_at_start(cycle[i], newton[i], lowcomplex<T>(d_re[i], d_im[i]), eps, now, use_table[i])) {
+                out[sample[i]] = {};
+                return true;
+            }
+        }
+        if (now >= max_iterations) {
+            out[sample[i]] = {};
+            return true;
+        }
+        return false;
+    };
     for (;;) {
         if (ended != 0) {
 #pragma GCC unroll 4
@@ -656,23 +686,49 @@ void view_reference<T>::table::orbits(const lowcomplex<T>* d, std::size_t count,
             if (!stopped) continue;
         } else {
             // One step, each lane as orbit() makes it: the table first,
-            // for each lane whose wait is over.
-            unsigned jumped = 0;
-            const run* taken[L];
+            // for each lane whose wait is over.  A lane that takes a run
+            // goes on alone (its orbit is its own) with the tries that
+            // follow a run at once, until one misses, the orbit is back at
+            // the reference's start or has ended; then it steps with the
+            // others.
 #pragma GCC unroll 4
             for (int i = 0; i < L; ++i) {
                 if (wait[i] > 0) {
                     --wait[i];
-                } else if (m[i] != 0) {
-                    taken[i] = run_from(m[i], magnitude(lowcomplex<T>(eps_re[i], eps_im[i])), max_iterations - n[i]);
-                    if (taken[i] != nullptr) {
-                        jumped |= 1u << i;
-                        backoff[i] = 1;
-                    } else {
+                    continue;
+                }
+                if (m[i] == 0) continue;
+                lowcomplex<T> e(eps_re[i], eps_im[i]), g(dz_re[i], dz_im[i]), full(now_re[i], now_im[i]);
+                T low = least[i];
+                for (;;) {
+                    const run* taken = run_from(m[i], magnitude(e), max_iterations - n[i]);
+                    if (taken == nullptr) {
                         wait[i] = backoff[i];
                         backoff[i] = std::min(2 * backoff[i], longest_wait);
+                        break;
                     }
+                    taken->apply(e, g, lowcomplex<T>(d_re[i], d_im[i]), pixel);
+                    m[i] += taken->length;
+                    n[i] += static_cast<std::int64_t>(taken->length);
+                    backoff[i] = 1;
+                    if (m[i] == q) m[i] = 0;
+                    full = z[m[i]] + e;
+                    const T norm_full = norm(full);
+                    const bool lowered = norm_full < low;
+                    if (lowered) low = norm_full;
+                    if (decide(i, full, norm_full, lowered, e, g)) {
+                        ended |= 1u << i;
+                        break;
+                    }
+                    if (m[i] == 0) break;
                 }
+                eps_re[i] = e.re;
+                eps_im[i] = e.im;
+                dz_re[i] = g.re;
+                dz_im[i] = g.im;
+                now_re[i] = full.re;
+                now_im[i] = full.im;
+                least[i] = low;
             }
             V w_re, w_im;
 #pragma GCC unroll 4
@@ -682,31 +738,11 @@ void view_reference<T>::table::orbits(const lowcomplex<T>* d, std::size_t count,
             }
             const V sr = w_re + eps_re;
             const V si = w_im + eps_im;
-            V e_re = sr * eps_re - si * eps_im + d_re;
-            V e_im = sr * eps_im + si * eps_re + d_im;
+            const V e_re = sr * eps_re - si * eps_im + d_re;
+            const V e_im = sr * eps_im + si * eps_re + d_im;
             const V zr = now_re + now_re, zi = now_im + now_im;
-            V g_re = zr * dz_re - zi * dz_im + pixels;
-            V g_im = zr * dz_im + zi * dz_re;
-#pragma GCC unroll 4
-            for (int i = 0; i < L; ++i) {
-                ++m[i];
-                ++n[i];
-            }
-            if (jumped != 0) {
-                // The lanes that took a run take it instead.
-#pragma GCC unroll 4
-                for (int i = 0; i < L; ++i) {
-                    if ((jumped >> i & 1) == 0) continue;
-                    lowcomplex<T> e(eps_re[i], eps_im[i]), g(dz_re[i], dz_im[i]);
-                    taken[i]->apply(e, g, lowcomplex<T>(d_re[i], d_im[i]), pixel);
-                    e_re[i] = e.re;
-                    e_im[i] = e.im;
-                    g_re[i] = g.re;
-                    g_im[i] = g.im;
-                    m[i] += taken[i]->length - 1;
-                    n[i] += static_cast<std::int64_t>(taken[i]->length) - 1;
-                }
-            }
+            const V g_re = zr * dz_re - zi * dz_im + pixels;
+            const V g_im = zr * dz_im + zi * dz_re;
             eps_re = e_re;
             eps_im = e_im;
             dz_re = g_re;
@@ -714,6 +750,8 @@ void view_reference<T>::table::orbits(const lowcomplex<T>* d, std::size_t count,
             V z_re, z_im;
 #pragma GCC unroll 4
             for (int i = 0; i < L; ++i) {
+                ++m[i];
+                ++n[i];
                 if (m[i] == q) m[i] = 0;
                 z_re[i] = z[m[i]].re;
                 z_im[i] = z[m[i]].im;
@@ -724,50 +762,27 @@ void view_reference<T>::table::orbits(const lowcomplex<T>* d, std::size_t count,
             now_re = full_re;
             now_im = full_im;
         }
-        // What each lane decides after its step, as orbit() does.
+        // What each lane decides after its step.  closer_to_zero(full,
+        // eps) is false where magnitude(full) > 2 magnitude(eps): most
+        // steps.
         const auto lower = nz < least;
         least = lanes_select(lower, nz, least);
-        // closer_to_zero(full, eps) is false where magnitude(full) > 2
-        // magnitude(eps): most steps.
         const V full_size = lanes_magnitude(full_re, full_im);
         const V eps_size = lanes_magnitude(eps_re, eps_im);
-        const unsigned escaped = lanes_where(nz > bailout);
         const unsigned lowered = lanes_where(lower);
-        const unsigned farther = lanes_where(full_size > eps_size + eps_size);
-        unsigned events = escaped | lowered | (~farther & all);
+        unsigned events = lanes_where(nz > bailout) | lowered | (~lanes_where(full_size > eps_size + eps_size) & all);
 #pragma GCC unroll 4
         for (int i = 0; i < L; ++i) events |= unsigned(m[i] == 0 || n[i] >= max_iterations) << i;
-        events &= busy;
+        events &= busy & ~ended;
 #pragma GCC unroll 4
         for (int i = 0; i < L; ++i) {
             if ((events >> i & 1) == 0) continue;
-            const std::int64_t now = n[i];
-            if (escaped >> i & 1) {
-                out[sample[i]] = {now, low_to_double(nz[i]), distance_estimate(nz[i], lowcomplex<T>(dz_re[i], dz_im[i]))};
+            lowcomplex<T> e(eps_re[i], eps_im[i]);
+            if (decide(i, lowcomplex<T>(full_re[i], full_im[i]), nz[i], lowered >> i & 1, e,
+                       lowcomplex<T>(dz_re[i], dz_im[i])))
                 ended |= 1u << i;
-                continue;
-            }
-            if (lowered >> i & 1) newton[i].partial_at(now);
-            const lowcomplex<T> full(full_re[i], full_im[i]);
-            if (m[i] != 0 && (farther >> i & 1) == 0 && closer_to_zero(full, lowcomplex<T>(eps_re[i], eps_im[i]))) {
-                eps_re[i] = full.re;
-                eps_im[i] = full.im;
-                m[i] = 0;
-            }
-            if (m[i] == 0) {
-                wait[i] = use_table[i] ? 0 : never;
-                backoff[i] = 1;
-                if (interior_at_start(cycle[i], newton[i], lowcomplex<T>(d_re[i], d_im[i]),
-                                      lowcomplex<T>(eps_re[i], eps_im[i]), now, use_table[i])) {
-                    out[sample[i]] = {};
-                    ended |= 1u << i;
-                    continue;
-                }
-            }
-            if (now >= max_iterations) {
-                out[sample[i]] = {};
-                ended |= 1u << i;
-            }
+            eps_re[i] = e.re;
+            eps_im[i] = e.im;
         }
     }
 }
