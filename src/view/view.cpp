@@ -622,21 +622,38 @@ void view_reference<T>::table::orbits(const lowcomplex<T>* d, std::size_t count,
             if (busy == 0) return;
             ended = 0;
         }
-        // The steps that every lane makes without a decision of its own:
-        // no try of the table, no return to the start by the reference's
-        // end (an idle lane's too, which stays within the reference), not
-        // the limit.
+        // A lane's wait counts its plain steps before its next try of the
+        // table.  At the reference's start (m = 0) the step is plain and
+        // the next one tries; a try that fails, as most do, leaves the
+        // orbit alone and waits again (as orbit() does, its own step
+        // included), and fails for sure where eps is outside the reach of
+        // the shortest run (run_from's first test).  Only the other tries
+        // are left to the step below.
+#pragma GCC unroll 4
+        for (int i = 0; i < L; ++i) {
+            if (wait[i] != 0) continue;
+            if (m[i] == 0) {
+                wait[i] = 1;
+            } else if (!(magnitude(lowcomplex<T>(eps_re[i], eps_im[i])) < first_reach[m[i] - 1])) {
+                wait[i] = backoff[i] + 1;
+                backoff[i] = std::min(2 * backoff[i], longest_wait);
+            }
+        }
+        // The steps that every lane makes without a try of the table,
+        // up to its return to the start at the reference's end (an idle
+        // lane's too, which stays within the reference) or the limit.
         std::size_t plain = never;
 #pragma GCC unroll 4
         for (int i = 0; i < L; ++i) {
-            plain = std::min(plain, q - 1 - m[i]);
-            if (busy >> i & 1) plain = std::min({plain, wait[i], static_cast<std::size_t>(max_iterations - 1 - n[i])});
+            plain = std::min(plain, q - m[i]);
+            if (busy >> i & 1) plain = std::min({plain, wait[i], static_cast<std::size_t>(max_iterations - n[i])});
         }
         V full_re, full_im, nz;
         if (plain > 0) {
             // The burst: each lane's step, (2 Z_m + eps) eps + d, with
             // Z_m and Z_{m+1} side by side (steps[m]), until its end or a
-            // step where a lane may have something to decide.
+            // step where a lane may have something to decide (the last one
+            // may bring a lane back to the start or to the limit).
             const step_pair* at[L];
 #pragma GCC unroll 4
             for (int i = 0; i < L; ++i) at[i] = &steps[m[i]];
@@ -677,13 +694,16 @@ void view_reference<T>::table::orbits(const lowcomplex<T>* d, std::size_t count,
                     break;
                 }
             } while (made < plain);
+            bool decided = stopped;
 #pragma GCC unroll 4
             for (int i = 0; i < L; ++i) {
                 m[i] += made;
                 n[i] += static_cast<std::int64_t>(made);
                 wait[i] -= made;
+                if (m[i] == q) m[i] = 0;
+                decided |= m[i] == 0 || n[i] >= max_iterations;
             }
-            if (!stopped) continue;
+            if (!decided) continue;
         } else {
             // One step, each lane as orbit() makes it: the table first,
             // for each lane whose wait is over.  A lane that takes a run
