@@ -44,7 +44,9 @@
 #include <thread>
 #include <type_traits>
 #include <utility>
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -89,9 +91,18 @@ double distance_estimate(const T& nz, const lowcomplex<T>& dz)
     return std::isfinite(d) ? d : 0.0;
 }
 
+// The helpers of four lanes are compiled (alone) without AVX too, which
+// would pass their vectors otherwise if they were not inlined; they are.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 // Lanes of doubles side by side for the pixels' loop (see orbits()):
-// two in one SSE2 register.
+// two in one SSE2 register, or four in one AVX register where the
+// processor has AVX (the same IEEE operations, in three-operand form).
 typedef double double_lanes __attribute__((vector_size(16)));
+typedef double double_lanes4 __attribute__((vector_size(32)));
+#if defined(__x86_64__)
+#define NUCLEUS_VIEW_AVX 1
+#endif
 
 // The lanes where a packed comparison holds, one bit each.
 template <class M>
@@ -99,6 +110,11 @@ template <class M>
 {
 #if defined(__SSE2__)
     if constexpr (sizeof(M) == 16) return static_cast<unsigned>(_mm_movemask_pd((__m128d)mask));
+    if constexpr (sizeof(M) == 32) {
+        const __m128d low = (__m128d)__builtin_shufflevector(mask, mask, 0, 1);
+        const __m128d high = (__m128d)__builtin_shufflevector(mask, mask, 2, 3);
+        return static_cast<unsigned>(_mm_movemask_pd(low) | _mm_movemask_pd(high) << 2);
+    }
 #endif
     unsigned bits = 0;
     for (int i = 0; i < static_cast<int>(sizeof(M) / sizeof(mask[0])); ++i) bits |= unsigned(mask[i] != 0) << i;
@@ -175,8 +191,14 @@ struct view_reference<T>::table {
     // orbit<true> of d[0 .. count) into out[], several orbits side by
     // side, each lane of V one of them (T = double).
     template <class V>
-    void orbits(const lowcomplex<T>* d, std::size_t count, std::int64_t max_iterations, const T& pixel,
-                view_escape* out) const;
+    [[gnu::always_inline]] void orbits(const lowcomplex<T>* d, std::size_t count, std::int64_t max_iterations,
+                                       const T& pixel, view_escape* out) const;
+    // orbits() in two lanes (SSE2) and in four (AVX), each compiled whole
+    // for its instructions (T = double).
+    void orbits2(const lowcomplex<T>* d, std::size_t count, std::int64_t max_iterations, const T& pixel,
+                 view_escape* out) const;
+    void orbits4(const lowcomplex<T>* d, std::size_t count, std::int64_t max_iterations, const T& pixel,
+                 view_escape* out) const;
     // The longest run from m (>= 1) whose reach holds an eps of this
     // magnitude and that ends within `left` steps; none when none does.
     [[gnu::always_inline]] const run* run_from(std::size_t m, const T& size, std::int64_t left) const
@@ -528,7 +550,7 @@ view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t
 // next pixel.
 template <class T>
 template <class V>
-void view_reference<T>::table::orbits(const lowcomplex<T>* d, std::size_t count, std::int64_t max_iterations,
+inline void view_reference<T>::table::orbits(const lowcomplex<T>* d, std::size_t count, std::int64_t max_iterations,
                                       const T& pixel, view_escape* out) const
 {
     constexpr int L = sizeof(V) / sizeof(T);
@@ -807,6 +829,26 @@ void view_reference<T>::table::orbits(const lowcomplex<T>* d, std::size_t count,
     }
 }
 
+template <>
+[[gnu::noinline]] void view_reference<double>::table::orbits2(const lowcomplex<double>* d, std::size_t count,
+                                                              std::int64_t max_iterations, const double& pixel,
+                                                              view_escape* out) const
+{
+    orbits<double_lanes>(d, count, max_iterations, pixel, out);
+}
+
+#if defined(NUCLEUS_VIEW_AVX)
+template <>
+[[gnu::noinline, gnu::target("avx")]] void view_reference<double>::table::orbits4(const lowcomplex<double>* d,
+                                                                                  std::size_t count,
+                                                                                  std::int64_t max_iterations,
+                                                                                  const double& pixel,
+                                                                                  view_escape* out) const
+{
+    orbits<double_lanes4>(d, count, max_iterations, pixel, out);
+}
+#endif
+
 template <class T>
 view_reference<T>::view_reference(std::vector<lowcomplex<T>> orbit, T max_offset) : table_(new table)
 {
@@ -839,13 +881,23 @@ view_escape view_reference<T>::escape(const lowcomplex<T>& d, std::int64_t max_i
 
 template <class T>
 void view_reference<T>::escapes(const lowcomplex<T>* d, std::size_t count, std::int64_t max_iterations, const T& pixel,
-                                view_escape* out) const
+                                view_escape* out, int lanes) const
 {
     if constexpr (std::is_same_v<T, double>) {
-        table_->template orbits<double_lanes>(d, count, max_iterations, pixel, out);
-    } else {
-        for (std::size_t i = 0; i < count; ++i) out[i] = escape(d[i], max_iterations, pixel);
+#if defined(NUCLEUS_VIEW_AVX)
+        static const bool avx = __builtin_cpu_supports("avx");
+        if (lanes == 0) lanes = avx ? 4 : 2;
+        if (lanes >= 4 && avx) {
+            table_->orbits4(d, count, max_iterations, pixel, out);
+            return;
+        }
+#endif
+        if (lanes != 1) {
+            table_->orbits2(d, count, max_iterations, pixel, out);
+            return;
+        }
     }
+    for (std::size_t i = 0; i < count; ++i) out[i] = escape(d[i], max_iterations, pixel);
 }
 
 template <class T>

@@ -1,7 +1,7 @@
 // The pixels' orbits in double side by side (view_reference::escapes, the
-// picture's loop) against each orbit alone (escape): every field of every
-// pixel the same to the bit, whichever pixels share the lanes and when
-// each ends.  The samples take each path of the loop: quick and crawling
+// picture's loop, in two lanes and in four) against each orbit alone
+// (escape): every field of every pixel the same to the bit, whichever
+// pixels share the lanes and when each ends.  The samples take each path of the loop: quick and crawling
 // escapes, interior by the cycle test and by Newton's method near the
 // edges, the limit, moves to the reference's start and the merged runs.
 #include <gtest/gtest.h>
@@ -20,12 +20,10 @@ namespace {
 
 using point = lowcomplex<double>;
 
-// escapes() of the samples in the order given, in the reverse order, and
-// each alone (with an idle lane beside it), against escape() of each.
-void expect_as_alone(const view_reference<double>& reference, const std::vector<point>& samples,
-                     std::int64_t max_iterations, double pixel = 1.0)
+void expect_as_alone_in(const view_reference<double>& reference, const std::vector<point>& samples,
+                        std::int64_t max_iterations, double pixel, int lanes)
 {
-    SCOPED_TRACE(testing::Message() << "limit " << max_iterations);
+    SCOPED_TRACE(testing::Message() << "limit " << max_iterations << ", " << lanes << " lanes");
     std::vector<view_escape> alone;
     for (const point& d : samples) alone.push_back(reference.escape(d, max_iterations, pixel));
     const auto expect_same = [&](const std::vector<view_escape>& got, const std::vector<std::size_t>& order, const char* how) {
@@ -43,15 +41,24 @@ void expect_as_alone(const view_reference<double>& reference, const std::vector<
         std::vector<point> ds;
         for (std::size_t i : order) ds.push_back(samples[i]);
         std::vector<view_escape> got(ds.size(), view_escape{7, 7.0, 7.0});
-        reference.escapes(ds.data(), ds.size(), max_iterations, pixel, got.data());
+        reference.escapes(ds.data(), ds.size(), max_iterations, pixel, got.data(), lanes);
         expect_same(got, order, how);
         std::reverse(order.begin(), order.end());
     }
     for (std::size_t i = 0; i < samples.size(); ++i) {
         view_escape got{7, 7.0, 7.0};
-        reference.escapes(&samples[i], 1, max_iterations, pixel, &got);
+        reference.escapes(&samples[i], 1, max_iterations, pixel, &got, lanes);
         expect_same({got}, {i}, "alone");
     }
+}
+
+// escapes() of the samples in the order given, in the reverse order, and
+// each alone (with idle lanes beside it), against escape() of each, in
+// two lanes and in four (two where the processor has no AVX).
+void expect_as_alone(const view_reference<double>& reference, const std::vector<point>& samples,
+                     std::int64_t max_iterations, double pixel = 1.0)
+{
+    for (const int lanes : {2, 4}) expect_as_alone_in(reference, samples, max_iterations, pixel, lanes);
 }
 
 // The direct orbit (the reference 0, so d is c): the exterior quick and
@@ -92,18 +99,22 @@ TEST(ViewLanes, DirectOrbitsAsAlone)
     // point to double's precision, comes back; Newton's test waits for
     // 2^16 steps at this limit); the lane then takes c = that value,
     // 0.276... on the real axis beyond the cusp at 1/4, outside the set,
-    // whose first step is that value again.  Beside it, an orbit that runs
-    // longer keeps the other lane.
+    // whose first step is that value again.  Beside it, orbits that run
+    // longer keep the other lanes.
     const std::int64_t limit = std::int64_t{1} << 40;
     double held = 0.0;
     for (int n = 0; n < 64; ++n) held = held * held + 0.2;
     ASSERT_GT(held, 0.25);
-    const std::vector<point> after = {{0.2, 0.0}, {0.25 + 1e-6, 0.0}, {held, 0.0}};
-    std::vector<view_escape> got(after.size());
-    reference.escapes(after.data(), after.size(), limit, 1.0, got.data());
-    EXPECT_FALSE(got[0].escaped());
-    EXPECT_TRUE(got[2].escaped());
-    EXPECT_TRUE(got[2] == reference.escape(after[2], limit));
+    for (const int lanes : {2, 4}) {
+        std::vector<point> after(static_cast<std::size_t>(lanes) + 1, point(0.25 + 1e-6, 0.0));
+        after.front() = point(0.2, 0.0);
+        after.back() = point(held, 0.0);
+        std::vector<view_escape> got(after.size());
+        reference.escapes(after.data(), after.size(), limit, 1.0, got.data(), lanes);
+        EXPECT_FALSE(got.front().escaped()) << lanes << " lanes";
+        EXPECT_TRUE(got.back().escaped()) << lanes << " lanes";
+        EXPECT_TRUE(got.back() == reference.escape(after.back(), limit)) << lanes << " lanes";
+    }
 }
 
 // The period-3 nucleus as the reference (its merged runs of 1 and 2
@@ -152,11 +163,13 @@ TEST(ViewLanes, Period304ViewAsAlone)
         const view_escape e = reference.escape(d, scene.max_iterations, pixel);
         if (!e.escaped()) continue;
         ++escaping;
-        for (const std::int64_t before : {1, 2, 5}) {
-            view_escape got;
-            reference.escapes(&d, 1, e.steps - before, pixel, &got);
-            EXPECT_FALSE(got.escaped()) << "(" << d.re << ", " << d.im << "), escaping at " << e.steps << ", limit " << e.steps - before;
-        }
+        for (const std::int64_t before : {1, 2, 5})
+            for (const int lanes : {2, 4}) {
+                view_escape got;
+                reference.escapes(&d, 1, e.steps - before, pixel, &got, lanes);
+                EXPECT_FALSE(got.escaped()) << "(" << d.re << ", " << d.im << "), escaping at " << e.steps << ", limit "
+                                            << e.steps - before << ", " << lanes << " lanes";
+            }
     }
     EXPECT_GT(escaping, 100);
 }
