@@ -884,6 +884,11 @@ void view_reference<T>::escapes(const lowcomplex<T>* d, std::size_t count, std::
                                 view_escape* out, int lanes) const
 {
     if constexpr (std::is_same_v<T, double>) {
+        // The lanes' bursts end at the reference's end at the latest: below
+        // a period of about 32 (the shallow views) they cost more than they
+        // save, and the orbits go one at a time.
+        constexpr std::size_t shortest_lanes_period = 32;
+        if (lanes == 0 && table_->z.size() < shortest_lanes_period) lanes = 1;
 #if defined(NUCLEUS_VIEW_AVX)
         static const bool avx = __builtin_cpu_supports("avx");
         if (lanes == 0) lanes = avx ? 4 : 2;

@@ -144,7 +144,8 @@ public:
     view_escape escape(const lowcomplex<T>& d, std::int64_t max_iterations, const T& pixel = T(1)) const;
     // escape() of d[0 .. count) into out[0 .. count), the same to the bit;
     // in double `lanes` pixels side by side, in step: 1, 2 (SSE2) or 4
-    // (AVX; 2 where the processor has none), 0 for the most it has.
+    // (AVX; 2 where the processor has none), 0 for the most it has (1
+    // below a period of 32, where the lanes do not pay).
     void escapes(const lowcomplex<T>* d, std::size_t count, std::int64_t max_iterations, const T& pixel,
                  view_escape* out, int lanes = 0) const;
     // The same orbit one step at a time: the plain perturbation loop.
