@@ -27,8 +27,10 @@
 //     (below that the perturbations sink into double's subnormal range and
 //     lose digits; a run whose coefficients overflow is merely never
 //     taken), long double while it stays above about 1e-4900, floatexp
-//     (no range limit) beyond.  double is the fastest by far; floatexp
-//     runs at about half the speed of long double.
+//     (no range limit) beyond.  double is the fastest by far (from a
+//     period of 32 its pixels' orbits go two or four side by side in one
+//     vector register, the same to the bit); floatexp runs at about half
+//     the speed of long double.
 //   - the reference: Z_0 = 0, Z_1 = c0, ..., Z_{q-1}, the orbit of the
 //     nucleus over exactly one period (q values), each rounded to T from an
 //     orbit computed precisely enough that its own error stays below T's
