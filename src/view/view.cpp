@@ -38,6 +38,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
@@ -130,6 +131,10 @@ template <class M>
     if constexpr (sizeof(M) == 16)
         return static_cast<unsigned>(_mm_movemask_pd(_mm_and_pd(_mm_and_pd((__m128d)a, (__m128d)b), (__m128d)c)));
 #endif
+    if constexpr (sizeof(M) == 32) {
+        typedef long long bits __attribute__((vector_size(32)));
+        return lanes_where((bits)a & (bits)b & (bits)c);
+    }
     return lanes_where(a) & lanes_where(b) & lanes_where(c);
 }
 
@@ -684,13 +689,32 @@ inline void view_reference<T>::table::orbits(const lowcomplex<T>* d, std::size_t
             bool stopped = false;
             do {
                 V w_re, w_im, next_re, next_im;
+                if constexpr (L == 4) {
+                    // Each lane's 2 Z_m, Z_{m+1} in one load, the four
+                    // turned into the lanes' re and im.
+                    V p[L];
 #pragma GCC unroll 4
-                for (int i = 0; i < L; ++i) {
-                    w_re[i] = at[i]->twice.re;
-                    w_im[i] = at[i]->twice.im;
-                    next_re[i] = at[i]->next.re;
-                    next_im[i] = at[i]->next.im;
-                    ++at[i];
+                    for (int i = 0; i < L; ++i) {
+                        std::memcpy(&p[i], at[i], sizeof(V));
+                        ++at[i];
+                    }
+                    const V re01 = __builtin_shufflevector(p[0], p[1], 0, 4, 2, 6);
+                    const V im01 = __builtin_shufflevector(p[0], p[1], 1, 5, 3, 7);
+                    const V re23 = __builtin_shufflevector(p[2], p[3], 0, 4, 2, 6);
+                    const V im23 = __builtin_shufflevector(p[2], p[3], 1, 5, 3, 7);
+                    w_re = __builtin_shufflevector(re01, re23, 0, 1, 4, 5);
+                    next_re = __builtin_shufflevector(re01, re23, 2, 3, 6, 7);
+                    w_im = __builtin_shufflevector(im01, im23, 0, 1, 4, 5);
+                    next_im = __builtin_shufflevector(im01, im23, 2, 3, 6, 7);
+                } else {
+#pragma GCC unroll 4
+                    for (int i = 0; i < L; ++i) {
+                        w_re[i] = at[i]->twice.re;
+                        w_im[i] = at[i]->twice.im;
+                        next_re[i] = at[i]->next.re;
+                        next_im[i] = at[i]->next.im;
+                        ++at[i];
+                    }
                 }
                 const V sr = w_re + eps_re;
                 const V si = w_im + eps_im;
