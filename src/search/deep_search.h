@@ -9,7 +9,10 @@
 //     resolves (its center wants more than 176 bits), and a candidate whose
 //     solve stalls at the kit's precision, go on to the deep solve;
 //   - beyond (deep_evaluator): the orbit of c is walked in full precision
-//     and kept in the low type T, and every candidate is solved, checked and
+//     and kept in the low type T (given a period, without a walk, it is the
+//     orbit of c rounded to a probe's fewer bits where the probe shows that
+//     this serves, far_probe.h, and the component found lies more than 256
+//     of its sizes from c), and every candidate is solved, checked and
 //     measured along orbits perturbed from it (perturbation.h), which costs
 //     a pass in T per Newton step, not one in full precision; only the
 //     components found are then solved to their digits by deep_solve from
