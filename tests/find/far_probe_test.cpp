@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,38 +81,32 @@ TEST(FarProbe, TheImageOfTheDiscHoldsTheOrbitOfEveryPointInIt)
 
     const int samples = 48;
     const mpfr_prec_t wide = 1200;
-    std::vector<mpfr_pair*> z;
-    std::vector<mpfr_pair*> at;
+    std::vector<std::unique_ptr<mpfr_pair>> z, at;
     for (int i = 0; i < samples; ++i) {
-        at.push_back(new mpfr_pair(wide));
+        at.push_back(std::make_unique<mpfr_pair>(wide));
         on_circle(c, log2_R, 2 * M_PI * (i + 0.5) / samples, *at.back());
-        z.push_back(new mpfr_pair(wide));
+        z.push_back(std::make_unique<mpfr_pair>(wide));
     }
-    mpfr_pair Z(W);
-    mpfr_t t1, t2, d;
-    mpfr_inits2(wide, t1, t2, d, static_cast<mpfr_ptr>(nullptr));
-    mpfr_t u1, u2;
-    mpfr_inits2(W, u1, u2, static_cast<mpfr_ptr>(nullptr));
+    mpfr_pair Z(W), scratch(W), t(wide), d(wide);
     for (std::size_t n = 1; n <= r.size(); ++n) {
-        orbit_step(Z, c, u1, u2);
+        orbit_step(Z, c, scratch.re, scratch.im);
         long double largest = 0;
         for (int i = 0; i < samples; ++i) {
-            orbit_step(*z[i], *at[i], t1, t2);
-            mpfr_sub(t1, z[i]->re, Z.re, MPFR_RNDN);
-            mpfr_sub(t2, z[i]->im, Z.im, MPFR_RNDN);
-            mpfr_hypot(d, t1, t2, MPFR_RNDN);
-            largest = std::max(largest, mpfr_get_ld(d, MPFR_RNDU));
+            orbit_step(*z[i], *at[i], t.re, t.im);
+            mpfr_sub(t.re, z[i]->re, Z.re, MPFR_RNDN);
+            mpfr_sub(t.im, z[i]->im, Z.im, MPFR_RNDN);
+            mpfr_hypot(d.re, t.re, t.im, MPFR_RNDN);
+            largest = std::max(largest, mpfr_get_ld(d.re, MPFR_RNDU));
         }
         SCOPED_TRACE(n);
         ASSERT_LE(largest, r[n - 1]);
         ASSERT_LE(r[n - 1], 64 * largest);
-        mpfr_hypot(u1, Z.re, Z.im, MPFR_RNDN);
         // A step the probe let pass: no sample's orbit reached 0 there.
-        if (n < r.size()) ASSERT_LT(largest, mpfr_get_ld(u1, MPFR_RNDD));
+        mpfr_hypot(d.im, Z.re, Z.im, MPFR_RNDN);
+        if (n < r.size()) {
+            ASSERT_LT(largest, mpfr_get_ld(d.im, MPFR_RNDD));
+        }
     }
-    mpfr_clears(t1, t2, d, u1, u2, static_cast<mpfr_ptr>(nullptr));
-    for (auto* x : z) delete x;
-    for (auto* x : at) delete x;
 }
 
 // The real island of period 250 near -2 (size about 2^-993), by the
