@@ -1,5 +1,6 @@
-// The probe of a far start: the orbit of c made at a few hundred bits, and
-// a proof that it serves the low type's solve from c as c's own would.
+// The probe of a far start: the orbit of c made at fewer bits than the
+// start's, and a proof that it serves the low type's solve from c as c's
+// own would.
 //
 // Why.  Given a period p, the search solves it first in the low type along
 // the orbit of c (perturbation.h), and that orbit is made at the start
@@ -34,15 +35,15 @@
 // one probe is made, at the widest rung (the kit's widths 240, 496, 752 and
 // 1008, then a quarter more a rung in whole limbs, GNU MPFR) whose orbit
 // step costs at most a quarter of one at the start's bits.  A narrower
-// probe's disc holds the wider's, so where the widest is refused every
-// narrower one is too (a climb from the narrowest would lose each refusal
-// below on the way); where it clears, it costs at most a quarter of the
-// orbit it stands for.  A start near its component, or one whose nucleus
-// lies within the widest R, loses the probe's steps up to the refusal: at
-// most a quarter of c's orbit, and mostly far less, as the probe stops at
-// the first nucleus on the way within R.  The costs are a table of orbit
-// steps measured once (bench/README.md, "Far starts"); only their ratios
-// count.
+// probe's disc holds the wider's, so where the widest is refused a
+// narrower one is too, up to the slack of the bound (a climb from the
+// narrowest would lose each refusal below on the way); where it clears, it
+// costs about a quarter of the orbit it stands for.  A start near its
+// component, or one whose nucleus lies within the widest R, loses the
+// probe's steps up to the refusal: about a quarter of c's orbit at most,
+// and mostly far less, as the probe stops at the first nucleus on the way
+// within R.  The costs are a table of orbit steps measured once
+// (bench/README.md, "Far starts"); only their ratios count.
 #ifndef FINDER_FAR_PROBE_H
 #define FINDER_FAR_PROBE_H
 
