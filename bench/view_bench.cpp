@@ -3,7 +3,8 @@
 // periods 399 to 16014), each view a few sizes of the component's copy of
 // the set.  The baseline is the plain perturbation loop, one step at a time,
 // on the same pixels in the same run (view_method::stepwise): what the
-// picture would cost without the merged runs.  One thread, so the figures
+// picture would cost without the merged runs (and in double, one orbit at
+// a time, without the lanes).  One thread, so the figures
 // are per core; `speedup` is the baseline's time over the merged one's.
 #include <benchmark/benchmark.h>
 

@@ -37,10 +37,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 #include <utility>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "low_traits.h"
 #include "paint.h"
@@ -83,6 +92,71 @@ double distance_estimate(const T& nz, const lowcomplex<T>& dz)
     return std::isfinite(d) ? d : 0.0;
 }
 
+// The helpers of four lanes are compiled (alone) without AVX too, which
+// would pass their vectors otherwise if they were not inlined; they are.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Lanes of doubles side by side for the pixels' loop (see orbits()):
+// two in one SSE2 register, or four in one AVX register where the
+// processor has AVX (the same IEEE operations, in three-operand form).
+typedef double double_lanes __attribute__((vector_size(16)));
+typedef double double_lanes4 __attribute__((vector_size(32)));
+#if defined(__x86_64__)
+#define NUCLEUS_VIEW_AVX 1
+#endif
+
+// The lanes where a packed comparison holds, one bit each.
+template <class M>
+[[gnu::always_inline]] inline unsigned lanes_where(const M& mask)
+{
+#if defined(__SSE2__)
+    if constexpr (sizeof(M) == 16) return static_cast<unsigned>(_mm_movemask_pd((__m128d)mask));
+    if constexpr (sizeof(M) == 32) {
+        const __m128d low = (__m128d)__builtin_shufflevector(mask, mask, 0, 1);
+        const __m128d high = (__m128d)__builtin_shufflevector(mask, mask, 2, 3);
+        return static_cast<unsigned>(_mm_movemask_pd(low) | _mm_movemask_pd(high) << 2);
+    }
+#endif
+    unsigned bits = 0;
+    for (int i = 0; i < static_cast<int>(sizeof(M) / sizeof(mask[0])); ++i) bits |= unsigned(mask[i] != 0) << i;
+    return bits;
+}
+
+// The lanes where three packed comparisons all hold.
+template <class M>
+[[gnu::always_inline]] inline unsigned lanes_where_all(const M& a, const M& b, const M& c)
+{
+#if defined(__SSE2__)
+    // As a vector of booleans, a & b would be made one lane at a time.
+    if constexpr (sizeof(M) == 16)
+        return static_cast<unsigned>(_mm_movemask_pd(_mm_and_pd(_mm_and_pd((__m128d)a, (__m128d)b), (__m128d)c)));
+#endif
+    if constexpr (sizeof(M) == 32) {
+        typedef long long bits __attribute__((vector_size(32)));
+        return lanes_where((bits)a & (bits)b & (bits)c);
+    }
+    return lanes_where(a) & lanes_where(b) & lanes_where(c);
+}
+
+// mask ? a : b, lane by lane.
+template <class M, class V>
+[[gnu::always_inline]] inline V lanes_select(const M& mask, const V& a, const V& b)
+{
+    return (V)(((M)a & mask) | ((M)b & ~mask));
+}
+
+// magnitude() of each lane's complex number: the larger of |re| and |im|,
+// chosen as magnitude() chooses (a > b ? a : b).
+template <class V>
+[[gnu::always_inline]] inline V lanes_magnitude(const V& re, const V& im)
+{
+    using M = decltype(re < im);
+    const M bits = M{} + std::numeric_limits<long long>::max();   // all but the sign
+    const V a = (V)((M)re & bits);
+    const V b = (V)((M)im & bits);
+    return lanes_select(a > b, a, b);
+}
+
 }  // namespace
 
 template <class T>
@@ -93,10 +167,23 @@ struct view_reference<T>::table {
         T radius{};   // of |eps|
         T reach{};    // of magnitude(eps): radius / 2 <= radius / sqrt(2)
         std::size_t length = 0;
+        // The run on eps (and on dz, the distance estimate's derivative).
+        void apply(lowcomplex<T>& eps, lowcomplex<T>& dz, const lowcomplex<T>& d, const T& pixel) const
+        {
+            eps = a * eps + b * d;
+            dz = a * dz + pixel * b;
+        }
     };
 
     std::vector<lowcomplex<T>> z;       // Z_m
     std::vector<lowcomplex<T>> twice;   // 2 Z_m
+    // What a step from m reads, side by side for orbits(): 2 Z_m and
+    // Z_{m+1} (Z_0 after the last).
+    struct step_pair {
+        lowcomplex<T> twice;
+        lowcomplex<T> next;
+    };
+    std::vector<step_pair> steps;
     T max_offset{};
     std::vector<std::vector<run>> levels;
     std::vector<T> first_reach;   // levels[0][pos].reach, packed for the common test
@@ -106,6 +193,35 @@ struct view_reference<T>::table {
 
     template <bool merged>
     view_escape orbit(const lowcomplex<T>& d, std::int64_t max_iterations, const T& pixel) const;
+    // orbit<true> of d[0 .. count) into out[], several orbits side by
+    // side, each lane of V one of them (T = double).
+    template <class V>
+    [[gnu::always_inline]] void orbits(const lowcomplex<T>* d, std::size_t count, std::int64_t max_iterations,
+                                       const T& pixel, view_escape* out) const;
+    // orbits() in two lanes (SSE2) and in four (AVX), each compiled whole
+    // for its instructions (T = double).
+    void orbits2(const lowcomplex<T>* d, std::size_t count, std::int64_t max_iterations, const T& pixel,
+                 view_escape* out) const;
+    void orbits4(const lowcomplex<T>* d, std::size_t count, std::int64_t max_iterations, const T& pixel,
+                 view_escape* out) const;
+    // The longest run from m (>= 1) whose reach holds an eps of this
+    // magnitude and that ends within `left` steps; none when none does.
+    [[gnu::always_inline]] const run* run_from(std::size_t m, const T& size, std::int64_t left) const
+    {
+        // A run's radius is at most that of its first half, so the runs
+        // from pos are tried from the shortest up and the last one that
+        // holds eps is taken.
+        const std::size_t pos = m - 1;
+        const run* taken = nullptr;
+        if (size < first_reach[pos]) {
+            for (std::size_t k = 0; k < levels.size() && (pos & ((std::size_t(1) << k) - 1)) == 0; ++k) {
+                const run& r = levels[k][pos >> k];
+                if (!(size < r.reach) || static_cast<std::int64_t>(r.length) > left) break;
+                taken = &r;
+            }
+        }
+        return taken;
+    }
     // What try_newton keeps over one orbit.
     struct newton_state {
         std::int64_t from = 0;      // the step it may be tried from
@@ -126,6 +242,35 @@ struct view_reference<T>::table {
             partials[partial_count++] = n;
         }
     };
+    // The cycle test's state over one orbit (see orbit()): the value held
+    // at a return to the reference's start, renewed after 1, 2, 4, ...
+    // returns.
+    struct returns_state {
+        lowcomplex<T> held;
+        bool holding = false;
+        std::uint64_t returns = 0, renew_at = 1;
+    };
+    // At a return to the reference's start (m = 0) after n steps, where the
+    // pixel's z is eps: true when the orbit has met a cycle (the cycle
+    // test, then Newton's).
+    [[gnu::always_inline]] bool interior_at_start(returns_state& r, newton_state& s, const lowcomplex<T>& d,
+                                                  const lowcomplex<T>& eps, std::int64_t n, bool use_table) const
+    {
+        const T close_share = T(0x1p-36);
+        if (r.holding) {
+            const T apart = magnitude(eps - r.held);
+            if (!(apart > close_share * magnitude(r.held))) return true;
+            if (n >= s.from && try_newton(s, d, eps, r.held, apart, n, use_table)) return true;
+        }
+        if (++r.returns == r.renew_at) {
+            r.held = eps;
+            r.holding = true;
+            r.renew_at *= 2;
+            s.held_at = n;
+            s.tried = false;
+        }
+        return false;
+    }
     // Out of line: the rare paths stay out of the pixels' loop.
     // Its values are taken by value: a reference to the loop's eps or
     // held would keep them in memory through every step of the loop, a
@@ -338,10 +483,7 @@ view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t
     // is renewed after 1, 2, 4, ... returns, so that a cycle of any number
     // of returns is met; an interior pixel then costs a few of its cycles
     // rather than the whole iteration limit.
-    const T close_share = T(0x1p-36);
-    lowcomplex<T> held;
-    bool holding = false;
-    std::uint64_t returns = 0, renew_at = 1;
+    returns_state cycle;
     // Newton's test (try_newton) keeps its own state, apart from the
     // loop's: the step loop runs a third faster without it.
     newton_state newton;
@@ -352,23 +494,9 @@ view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t
         if (use_table && m != 0 && wait > 0) {
             --wait;
         } else if (use_table && m != 0) {
-            // A run's radius is at most that of its first half, so the
-            // runs from pos are tried from the shortest up and the last
-            // one that holds eps is taken.
-            const std::size_t pos = m - 1;
-            const T size = magnitude(eps);
-            const std::int64_t left = max_iterations - n;
-            const run* taken = nullptr;
-            if (size < first_reach[pos]) {
-                for (std::size_t k = 0; k < levels.size() && (pos & ((std::size_t(1) << k) - 1)) == 0; ++k) {
-                    const run& r = levels[k][pos >> k];
-                    if (!(size < r.reach) || static_cast<std::int64_t>(r.length) > left) break;
-                    taken = &r;
-                }
-            }
+            const run* taken = run_from(m, magnitude(eps), max_iterations - n);
             if (taken != nullptr) {
-                eps = taken->a * eps + taken->b * d;
-                dz = taken->a * dz + pixel * taken->b;
+                taken->apply(eps, dz, d, pixel);
                 m += taken->length;
                 n += static_cast<std::int64_t>(taken->length);
                 jumped = true;
@@ -405,22 +533,345 @@ view_escape view_reference<T>::table::orbit(const lowcomplex<T>& d, std::int64_t
         if (m == 0) {
             wait = 0;
             backoff = 1;
-            if (holding) {
-                const T apart = magnitude(eps - held);
-                if (!(apart > close_share * magnitude(held))) return {};
-                if (n >= newton.from && try_newton(newton, d, eps, held, apart, n, use_table)) return {};
-            }
-            if (++returns == renew_at) {
-                held = eps;
-                holding = true;
-                renew_at *= 2;
-                newton.held_at = n;
-                newton.tried = false;
-            }
+            if (interior_at_start(cycle, newton, d, eps, n, use_table)) return {};
         }
     }
     return {};
 }
+
+// The same orbits in lanes, side by side: in double, two in one SSE2
+// register (x86-64's baseline) step at about the cost of one, since a
+// step's time is mostly the latency of its chain of additions and
+// multiplications, which two independent orbits share.  Each lane does
+// the very operations of orbit<true> on its own orbit, in the same order
+// and rounding (IEEE double, no contraction), so each escape step, |z|^2,
+// distance and interior verdict is orbit()'s to the bit.  What orbit()
+// decides at a step, each lane decides for itself, in scalar code the same
+// as orbit()'s: where a lane may try the table, comes back to the start
+// of the reference or reaches the limit, which its counts foretell, and
+// where packed comparisons of all lanes find that one may escape, reach a
+// new least |z| or come closer to 0 than to the reference.  Between those
+// steps the lanes only step (a burst).  A lane whose orbit ends takes the
+// next pixel.
+template <class T>
+template <class V>
+inline void view_reference<T>::table::orbits(const lowcomplex<T>* d, std::size_t count, std::int64_t max_iterations,
+                                      const T& pixel, view_escape* out) const
+{
+    constexpr int L = sizeof(V) / sizeof(T);
+    constexpr unsigned all = (1u << L) - 1;
+    const std::size_t q = z.size();
+    const T bailout_norm = T(view_bailout * view_bailout);
+    const V bailout = V{} + bailout_norm;
+    const V pixels = V{} + pixel;
+    constexpr std::size_t longest_wait = 4096;
+    // The wait of a lane that never tries the table (it counts down by
+    // one a step and is renewed at each return to the start).
+    constexpr std::size_t never = SIZE_MAX;
+    const std::int64_t newton_from = std::min<std::int64_t>(max_iterations / 32, std::int64_t{1} << 16);
+    // In a burst, a lane with |z|^2 > |eps|^2 (1 + 2^-20), both norms
+    // computed plainly, and |z|^2 >= 2^-900 is farther from 0 than from
+    // the reference, whatever closer_to_zero's branches: the norms are
+    // then within a few roundings of the true ones (what a square below
+    // 2^-1022 loses is far below 2^-900), and so are its scaled ones.
+    const V farther_share = V{} + T(1.0 + 0x1p-20);
+    const V smallest = V{} + T(0x1p-900);
+
+    // Each lane's orbit, as orbit() keeps it: eps, dz, z_n, d and the
+    // least |z_n|^2 in vectors, the rest in scalars.
+    V eps_re{}, eps_im{}, dz_re{}, dz_im{}, now_re{}, now_im{}, d_re{}, d_im{}, least{};
+    std::size_t m[L], wait[L], backoff[L], sample[L];
+    std::int64_t n[L];
+    bool use_table[L];
+    returns_state cycle[L];
+    newton_state newton[L];
+    unsigned busy = 0;          // the lanes with a pixel
+    std::size_t taken_up = 0;   // the pixels given to a lane so far
+    unsigned ended = all;       // the lanes to give the next pixel
+    // What lane i decides after a step or a run that brought its orbit to
+    // z = full, |z|^2 = norm_full (below its least |z|^2 before when
+    // lowered), with eps and dz after it, as orbit() decides it: true when
+    // the orbit has ended, its escape in out[].
+    const auto decide = [&](int i, const lowcomplex<T>& full, const T& norm_full, bool lowered, lowcomplex<T>& eps,
+                            const lowcomplex<T>& dz) __attribute__((always_inline)) {
+        const std::int64_t now = n[i];
+        if (norm_full > bailout_norm) {
+            out[sample[i]] = {now, low_to_double(norm_full), distance_estimate(norm_full, dz)};
+            return true;
+        }
+        if (lowered) newton[i].partial_at(now);
+        if (m[i] != 0 && closer_to_zero(full, eps)) {
+            eps = full;
+            m[i] = 0;
+        }
+        if (m[i] == 0) {
+            wait[i] = use_table[i] ? 0 : never;
+            backoff[i] = 1;
+            if (interior_at_start(cycle[i], newton[i], lowcomplex<T>(d_re[i], d_im[i]), eps, now, use_table[i])) {
+                out[sample[i]] = {};
+                return true;
+            }
+        }
+        if (now >= max_iterations) {
+            out[sample[i]] = {};
+            return true;
+        }
+        return false;
+    };
+    for (;;) {
+        if (ended != 0) {
+#pragma GCC unroll 4
+            for (int i = 0; i < L; ++i) {
+                if ((ended >> i & 1) == 0) continue;
+                if (max_iterations <= 0)
+                    while (taken_up < count) out[taken_up++] = {};
+                // An idle lane keeps stepping with eps = d = 0, the
+                // reference's own orbit, which neither escapes nor
+                // overflows; nothing of it is looked at.
+                const bool idle = taken_up == count;
+                const lowcomplex<T> di = idle ? lowcomplex<T>() : d[taken_up];
+                sample[i] = taken_up;
+                if (!idle) ++taken_up;
+                busy = idle ? busy & ~(1u << i) : busy | 1u << i;
+                m[i] = 0;
+                n[i] = 0;
+                use_table[i] = !idle && !levels.empty() && !(abs(di) > max_offset);
+                wait[i] = use_table[i] ? 0 : never;
+                backoff[i] = 1;
+                cycle[i] = returns_state();
+                newton[i] = newton_state();
+                newton[i].from = newton_from;
+                eps_re[i] = eps_im[i] = dz_re[i] = dz_im[i] = now_re[i] = now_im[i] = T(0);
+                d_re[i] = di.re;
+                d_im[i] = di.im;
+                least[i] = bailout_norm;
+            }
+            if (busy == 0) return;
+            ended = 0;
+        }
+        // A lane's wait counts its plain steps before its next try of the
+        // table.  At the reference's start (m = 0) the step is plain and
+        // the next one tries; a try that fails, as most do, leaves the
+        // orbit alone and waits again (as orbit() does, its own step
+        // included), and fails for sure where eps is outside the reach of
+        // the shortest run (run_from's first test).  Only the other tries
+        // are left to the step below.
+#pragma GCC unroll 4
+        for (int i = 0; i < L; ++i) {
+            if (wait[i] != 0) continue;
+            if (m[i] == 0) {
+                wait[i] = 1;
+            } else if (!(magnitude(lowcomplex<T>(eps_re[i], eps_im[i])) < first_reach[m[i] - 1])) {
+                wait[i] = backoff[i] + 1;
+                backoff[i] = std::min(2 * backoff[i], longest_wait);
+            }
+        }
+        // The steps that every lane makes without a try of the table,
+        // up to its return to the start at the reference's end (an idle
+        // lane's too, which stays within the reference) or the limit.
+        std::size_t plain = never;
+#pragma GCC unroll 4
+        for (int i = 0; i < L; ++i) {
+            plain = std::min(plain, q - m[i]);
+            if (busy >> i & 1) plain = std::min({plain, wait[i], static_cast<std::size_t>(max_iterations - n[i])});
+        }
+        V full_re, full_im, nz;
+        if (plain > 0) {
+            // The burst: each lane's step, (2 Z_m + eps) eps + d, with
+            // Z_m and Z_{m+1} side by side (steps[m]), until its end or a
+            // step where a lane may have something to decide (the last one
+            // may bring a lane back to the start or to the limit).
+            const step_pair* at[L];
+#pragma GCC unroll 4
+            for (int i = 0; i < L; ++i) at[i] = &steps[m[i]];
+            const V quiet_least = lanes_select(least < smallest, smallest, least);
+            std::size_t made = 0;
+            bool stopped = false;
+            do {
+                V w_re, w_im, next_re, next_im;
+                if constexpr (L == 4) {
+                    // Each lane's 2 Z_m, Z_{m+1} in one load, the four
+                    // turned into the lanes' re and im.
+                    V p[L];
+#pragma GCC unroll 4
+                    for (int i = 0; i < L; ++i) {
+                        std::memcpy(&p[i], at[i], sizeof(V));
+                        ++at[i];
+                    }
+                    const V re01 = __builtin_shufflevector(p[0], p[1], 0, 4, 2, 6);
+                    const V im01 = __builtin_shufflevector(p[0], p[1], 1, 5, 3, 7);
+                    const V re23 = __builtin_shufflevector(p[2], p[3], 0, 4, 2, 6);
+                    const V im23 = __builtin_shufflevector(p[2], p[3], 1, 5, 3, 7);
+                    w_re = __builtin_shufflevector(re01, re23, 0, 1, 4, 5);
+                    next_re = __builtin_shufflevector(re01, re23, 2, 3, 6, 7);
+                    w_im = __builtin_shufflevector(im01, im23, 0, 1, 4, 5);
+                    next_im = __builtin_shufflevector(im01, im23, 2, 3, 6, 7);
+                } else {
+#pragma GCC unroll 4
+                    for (int i = 0; i < L; ++i) {
+                        w_re[i] = at[i]->twice.re;
+                        w_im[i] = at[i]->twice.im;
+                        next_re[i] = at[i]->next.re;
+                        next_im[i] = at[i]->next.im;
+                        ++at[i];
+                    }
+                }
+                const V sr = w_re + eps_re;
+                const V si = w_im + eps_im;
+                const V e_re = sr * eps_re - si * eps_im + d_re;
+                const V e_im = sr * eps_im + si * eps_re + d_im;
+                const V zr = now_re + now_re, zi = now_im + now_im;
+                const V g_re = zr * dz_re - zi * dz_im + pixels;
+                const V g_im = zr * dz_im + zi * dz_re;
+                eps_re = e_re;
+                eps_im = e_im;
+                dz_re = g_re;
+                dz_im = g_im;
+                full_re = next_re + eps_re;
+                full_im = next_im + eps_im;
+                nz = full_re * full_re + full_im * full_im;
+                now_re = full_re;
+                now_im = full_im;
+                ++made;
+                const V ne = eps_re * eps_re + eps_im * eps_im;
+                const unsigned quiet = lanes_where_all(nz <= bailout, nz >= quiet_least, nz > ne * farther_share);
+                if ((quiet | ~busy) != ~0u) {
+                    stopped = true;
+                    break;
+                }
+            } while (made < plain);
+            bool decided = stopped;
+#pragma GCC unroll 4
+            for (int i = 0; i < L; ++i) {
+                m[i] += made;
+                n[i] += static_cast<std::int64_t>(made);
+                wait[i] -= made;
+                if (m[i] == q) m[i] = 0;
+                decided |= m[i] == 0 || n[i] >= max_iterations;
+            }
+            if (!decided) continue;
+        } else {
+            // One step, each lane as orbit() makes it: the table first,
+            // for each lane whose wait is over.  A lane that takes a run
+            // goes on alone (its orbit is its own) with the tries that
+            // follow a run at once, until one misses, the orbit is back at
+            // the reference's start or has ended; then it steps with the
+            // others.
+#pragma GCC unroll 4
+            for (int i = 0; i < L; ++i) {
+                if (wait[i] > 0) {
+                    --wait[i];
+                    continue;
+                }
+                if (m[i] == 0) continue;
+                lowcomplex<T> e(eps_re[i], eps_im[i]), g(dz_re[i], dz_im[i]), full(now_re[i], now_im[i]);
+                T low = least[i];
+                for (;;) {
+                    const run* taken = run_from(m[i], magnitude(e), max_iterations - n[i]);
+                    if (taken == nullptr) {
+                        wait[i] = backoff[i];
+                        backoff[i] = std::min(2 * backoff[i], longest_wait);
+                        break;
+                    }
+                    taken->apply(e, g, lowcomplex<T>(d_re[i], d_im[i]), pixel);
+                    m[i] += taken->length;
+                    n[i] += static_cast<std::int64_t>(taken->length);
+                    backoff[i] = 1;
+                    if (m[i] == q) m[i] = 0;
+                    full = z[m[i]] + e;
+                    const T norm_full = norm(full);
+                    const bool lowered = norm_full < low;
+                    if (lowered) low = norm_full;
+                    if (decide(i, full, norm_full, lowered, e, g)) {
+                        ended |= 1u << i;
+                        break;
+                    }
+                    if (m[i] == 0) break;
+                }
+                eps_re[i] = e.re;
+                eps_im[i] = e.im;
+                dz_re[i] = g.re;
+                dz_im[i] = g.im;
+                now_re[i] = full.re;
+                now_im[i] = full.im;
+                least[i] = low;
+            }
+            V w_re, w_im;
+#pragma GCC unroll 4
+            for (int i = 0; i < L; ++i) {
+                w_re[i] = twice[m[i]].re;
+                w_im[i] = twice[m[i]].im;
+            }
+            const V sr = w_re + eps_re;
+            const V si = w_im + eps_im;
+            const V e_re = sr * eps_re - si * eps_im + d_re;
+            const V e_im = sr * eps_im + si * eps_re + d_im;
+            const V zr = now_re + now_re, zi = now_im + now_im;
+            const V g_re = zr * dz_re - zi * dz_im + pixels;
+            const V g_im = zr * dz_im + zi * dz_re;
+            eps_re = e_re;
+            eps_im = e_im;
+            dz_re = g_re;
+            dz_im = g_im;
+            V z_re, z_im;
+#pragma GCC unroll 4
+            for (int i = 0; i < L; ++i) {
+                ++m[i];
+                ++n[i];
+                if (m[i] == q) m[i] = 0;
+                z_re[i] = z[m[i]].re;
+                z_im[i] = z[m[i]].im;
+            }
+            full_re = z_re + eps_re;
+            full_im = z_im + eps_im;
+            nz = full_re * full_re + full_im * full_im;
+            now_re = full_re;
+            now_im = full_im;
+        }
+        // What each lane decides after its step.  closer_to_zero(full,
+        // eps) is false where magnitude(full) > 2 magnitude(eps): most
+        // steps.
+        const auto lower = nz < least;
+        least = lanes_select(lower, nz, least);
+        const V full_size = lanes_magnitude(full_re, full_im);
+        const V eps_size = lanes_magnitude(eps_re, eps_im);
+        const unsigned lowered = lanes_where(lower);
+        unsigned events = lanes_where(nz > bailout) | lowered | (~lanes_where(full_size > eps_size + eps_size) & all);
+#pragma GCC unroll 4
+        for (int i = 0; i < L; ++i) events |= unsigned(m[i] == 0 || n[i] >= max_iterations) << i;
+        events &= busy & ~ended;
+#pragma GCC unroll 4
+        for (int i = 0; i < L; ++i) {
+            if ((events >> i & 1) == 0) continue;
+            lowcomplex<T> e(eps_re[i], eps_im[i]);
+            if (decide(i, lowcomplex<T>(full_re[i], full_im[i]), nz[i], lowered >> i & 1, e,
+                       lowcomplex<T>(dz_re[i], dz_im[i])))
+                ended |= 1u << i;
+            eps_re[i] = e.re;
+            eps_im[i] = e.im;
+        }
+    }
+}
+
+template <>
+[[gnu::noinline]] void view_reference<double>::table::orbits2(const lowcomplex<double>* d, std::size_t count,
+                                                              std::int64_t max_iterations, const double& pixel,
+                                                              view_escape* out) const
+{
+    orbits<double_lanes>(d, count, max_iterations, pixel, out);
+}
+
+#if defined(NUCLEUS_VIEW_AVX)
+template <>
+[[gnu::noinline, gnu::target("avx")]] void view_reference<double>::table::orbits4(const lowcomplex<double>* d,
+                                                                                  std::size_t count,
+                                                                                  std::int64_t max_iterations,
+                                                                                  const double& pixel,
+                                                                                  view_escape* out) const
+{
+    orbits<double_lanes4>(d, count, max_iterations, pixel, out);
+}
+#endif
 
 template <class T>
 view_reference<T>::view_reference(std::vector<lowcomplex<T>> orbit, T max_offset) : table_(new table)
@@ -430,6 +881,11 @@ view_reference<T>::view_reference(std::vector<lowcomplex<T>> orbit, T max_offset
     table_->z = std::move(orbit);
     table_->twice.reserve(table_->z.size());
     for (const lowcomplex<T>& w : table_->z) table_->twice.push_back(w + w);
+    if constexpr (std::is_same_v<T, double>) {
+        const std::size_t q = table_->z.size();
+        table_->steps.reserve(q);
+        for (std::size_t m = 0; m < q; ++m) table_->steps.push_back({table_->twice[m], table_->z[(m + 1) % q]});
+    }
     table_->max_offset = max_offset;
     table_->build();
 }
@@ -445,6 +901,32 @@ template <class T>
 view_escape view_reference<T>::escape(const lowcomplex<T>& d, std::int64_t max_iterations, const T& pixel) const
 {
     return table_->template orbit<true>(d, max_iterations, pixel);
+}
+
+template <class T>
+void view_reference<T>::escapes(const lowcomplex<T>* d, std::size_t count, std::int64_t max_iterations, const T& pixel,
+                                view_escape* out, int lanes) const
+{
+    if constexpr (std::is_same_v<T, double>) {
+        // The lanes' bursts end at the reference's end at the latest: below
+        // a period of about 32 (the shallow views) they cost more than they
+        // save, and the orbits go one at a time.
+        constexpr std::size_t shortest_lanes_period = 32;
+        if (lanes == 0 && table_->z.size() < shortest_lanes_period) lanes = 1;
+#if defined(NUCLEUS_VIEW_AVX)
+        static const bool avx = __builtin_cpu_supports("avx");
+        if (lanes == 0) lanes = avx ? 4 : 2;
+        if (lanes >= 4 && avx) {
+            table_->orbits4(d, count, max_iterations, pixel, out);
+            return;
+        }
+#endif
+        if (lanes != 1) {
+            table_->orbits2(d, count, max_iterations, pixel, out);
+            return;
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) out[i] = escape(d[i], max_iterations, pixel);
 }
 
 template <class T>
@@ -565,9 +1047,12 @@ std::vector<view_escape> escapes_of_rows(const view_scene<T>& scene, const view_
                 where.push_back(static_cast<std::size_t>(i));
             }
             ends.resize(offsets.size());
-            for (std::size_t i = 0; i < offsets.size(); ++i)
-                ends[i] = method == view_method::merged ? reference.escape(offsets[i], scene.max_iterations, size)
-                                                        : reference.escape_stepwise(offsets[i], scene.max_iterations, size);
+            if (method == view_method::merged) {
+                reference.escapes(offsets.data(), offsets.size(), scene.max_iterations, size, ends.data());
+            } else {
+                for (std::size_t i = 0; i < offsets.size(); ++i)
+                    ends[i] = reference.escape_stepwise(offsets[i], scene.max_iterations, size);
+            }
             for (std::size_t i = 0; i < ends.size(); ++i) row[where[i]] = ends[i];
             if (row_done) {
                 const std::lock_guard<std::mutex> lock(told);

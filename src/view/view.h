@@ -27,8 +27,10 @@
 //     (below that the perturbations sink into double's subnormal range and
 //     lose digits; a run whose coefficients overflow is merely never
 //     taken), long double while it stays above about 1e-4900, floatexp
-//     (no range limit) beyond.  double is the fastest by far; floatexp
-//     runs at about half the speed of long double.
+//     (no range limit) beyond.  double is the fastest by far (from a
+//     period of 32 its pixels' orbits go two or four side by side in one
+//     vector register, the same to the bit); floatexp runs at about half
+//     the speed of long double.
 //   - the reference: Z_0 = 0, Z_1 = c0, ..., Z_{q-1}, the orbit of the
 //     nucleus over exactly one period (q values), each rounded to T from an
 //     orbit computed precisely enough that its own error stays below T's
@@ -142,6 +144,12 @@ public:
     // The pixel c0 + d, with the merged runs; its distance estimate in
     // units of `pixel`.
     view_escape escape(const lowcomplex<T>& d, std::int64_t max_iterations, const T& pixel = T(1)) const;
+    // escape() of d[0 .. count) into out[0 .. count), the same to the bit;
+    // in double `lanes` pixels side by side, in step: 1, 2 (SSE2) or 4
+    // (AVX; 2 where the processor has none), 0 for the most it has (1
+    // below a period of 32, where the lanes do not pay).
+    void escapes(const lowcomplex<T>* d, std::size_t count, std::int64_t max_iterations, const T& pixel,
+                 view_escape* out, int lanes = 0) const;
     // The same orbit one step at a time: the plain perturbation loop.
     view_escape escape_stepwise(const lowcomplex<T>& d, std::int64_t max_iterations, const T& pixel = T(1)) const;
 
