@@ -20,8 +20,11 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "big_edition.h"
+#include "bigreal.h"
 #include "find_run.h"
 #include "mpfr_reference.h"
+#include "perturbation.h"
 
 namespace {
 
@@ -181,6 +184,35 @@ void far(benchmark::State& state, const deep_row* r, std::int32_t period)
     state.counters["far_per_plain_start"] = solve / plain_start;
 }
 
+// The reference orbit of a deep solve (make_reference on GNU MPFR at the
+// row's bits, each value kept in long double) against the bare z-only
+// orbit of the same steps: what keeping the orbit costs beyond making it
+// (`reference_per_orbit`).
+void reference(benchmark::State& state, const deep_row* r, mpfr_prec_t bits)
+{
+    const deep_row& row = *r;
+    double made = 0, bare = 0;
+    for (auto _ : state) {
+        mpfr_pair c(row.re.c_str(), row.im.c_str(), bits);
+        const auto t0 = bench_clock::now();
+        reference_orbit<long double> z;
+        {
+            bigreal_precision at(bits);
+            bigcomplex w;
+            mpfr_set(w.re().raw(), c.re, MPFR_RNDN);
+            mpfr_set(w.im().raw(), c.im, MPFR_RNDN);
+            z = make_reference<long double, big_edition>(w, row.period, [](std::int32_t) {});
+        }
+        const auto t1 = bench_clock::now();
+        benchmark::DoNotOptimize(z.back());
+        state.SetIterationTime(seconds_between(t0, t1));
+        made += seconds_between(t0, t1);
+        bare += orbit_seconds(row, bits);
+    }
+    state.counters["orbit_s"] = bare / static_cast<double>(state.iterations());
+    state.counters["reference_per_orbit"] = made / bare;
+}
+
 const std::vector<deep_row>& rows()
 {
     static const std::vector<deep_row> r =
@@ -211,6 +243,14 @@ const bool registered = [] {
                 ->UseManualTime()
                 ->Iterations(3);
         }
+    }
+    for (const deep_row& row : rows()) {
+        if (row.name != "julia8.in" && row.name != "julia10.in") continue;
+        benchmark::RegisterBenchmark(("deep_reference/" + row.name).c_str(), reference, &row,
+                                     row.period > 100000 ? 3310 : 1071)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(row.period > 100000 ? 2 : 10);
     }
     for (const deep_row& row : rows()) {
         benchmark::RegisterBenchmark(("deep/" + row.name).c_str(), deep, &row)
