@@ -136,6 +136,13 @@ nucleus_certificate prove_center(std::int32_t q, const reference_orbit<T>& Z, co
     return prove_nucleus<T>(q, Z, c0, bits, certificate_radius(printed_digits(size, bits)), delta);
 }
 
+// The disc of the wide proof (certify.h, prove_wide): 2^20 times the
+// printed digits' own, so that it holds the round's center that the
+// Newton step starts from (T's digits below the round's step, which from
+// a few sizes away lie above the last digit); the contraction over it
+// stays near 2^-20.
+inline umag wide_radius(int digits) { return certificate_radius(digits) * umag::power_of_two(20); }
+
 // Whether a proof leaves room for the printed center: the root within a
 // quarter of a unit of the last digit, the rounding of the print beside it.
 template <class T>
@@ -246,13 +253,20 @@ public:
             options_.forced_bits > 0 ? options_.forced_bits : full_precision_bits(options_.start_bits);
         solve_phase phase{solve_phase::kind::reference, 1, 0, p, bits};
         reference_bits_ = bits;
+        // (The second words, for the wide proof of a center found along
+        // this orbit: long double only, and within the cap.)
+        const bool second = std::is_same_v<T, long double> && p <= wide_period_cap && options_.forced_bits == 0;
         reference_ = with_precision(bits, [&](auto edition) {
             using E = decltype(edition);
-            return make_reference<T, E>(full_value<E>(c_), p, [&](std::int32_t k) {
-                phase.step = k;
-                progress(phase);
-            });
+            return make_reference<T, E>(
+                full_value<E>(c_), p,
+                [&](std::int32_t k) {
+                    phase.step = k;
+                    progress(phase);
+                },
+                second ? &reference_second_ : nullptr);
         });
+        if (!second) reference_second_.clear();
     }
 
     // The deep solve of a component that the perturbed evaluation found
@@ -291,11 +305,28 @@ public:
         // The proof of a round's center, which stands for the confirming
         // round where it holds (deep_solve), and is then the center's.
         nucleus_certificate early;
-        const auto prove = [&](const reference_orbit<T>& Z, const bigcomplex& c0, mpfr_prec_t b,
-                               const lowcomplex<T>& size, const lowcomplex<T>& delta) {
+        const auto narrow = [&](const reference_orbit<T>& Z, const bigcomplex& c0, mpfr_prec_t b,
+                                const lowcomplex<T>& size, const lowcomplex<T>& delta) {
             early = prove_center<T>(q, Z, c0, b, size, delta);
             return proof_fits<T>(early, size, b);
         };
+        // Along the second words: the Newton point from c0 + delta, proved
+        // on a disc wider than the printed digits' (wide_radius), and the
+        // offset it reached.
+        const auto wide = [&](const reference_orbit<T>& Z, const reference_second_words& second,
+                              const bigcomplex& c0, mpfr_prec_t b, const lowcomplex<T>& size,
+                              const lowcomplex<T>& delta, bigcomplex& moved) {
+            if constexpr (std::is_same_v<T, long double>) {
+                const wide_complex d{{delta.re, 0.0L}, {delta.im, 0.0L}};
+                early = prove_wide(q, Z, second, c0, b, wide_radius(printed_digits(size, b)), d);
+                if (!proof_fits<T>(early, size, b)) return false;
+                moved = early.offset;
+                return true;
+            } else {
+                return false;
+            }
+        };
+        const proof_calls prove{narrow, wide};
         // Where the orbit of c was made at the bits of the solve's rounds
         // and the low type's solve along it may have the center to its
         // printed digits (c within a few sizes of it: the offset's digits
@@ -306,6 +337,7 @@ public:
         const bool on_c = !forced && reference_.size() > static_cast<std::size_t>(q) &&
                           reference_bits_ >= full_precision_bits(bits) &&
                           log2_magnitude(magnitude(from.center)) - (low_traits<T>::digits - 6) < last_digit_log2;
+        if (on_c && reference_second_.size() == reference_.size()) o.start_second = &reference_second_;
         auto solved = on_c ? deep_solve<T>(q, c_, from.center, &reference_, o, progress, prove)
                            : deep_solve<T>(q, offset_point(c_, from.center, bits), lowcomplex<T>{}, nullptr, o,
                                            progress, prove);
@@ -349,6 +381,7 @@ private:
     deep_search_options options_;
     reference_orbit<T> reference_;
     mpfr_prec_t reference_bits_ = 0;  // the precision reference_ was made at
+    reference_second_words reference_second_;  // its second words, where reach() kept them
     bool exhausted_ = false;
     T walk_error_{0.0L}, last_size_{0.0L}, c_size_{0.0L};
     bool exact_ = true;          // every step so far made exactly (from an exact c)
