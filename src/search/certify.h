@@ -40,6 +40,15 @@
 // error bound printed, rounded up, and it must not exceed one unit of the
 // last digit printed.
 //
+// Where eps~ in T cannot carry the bound to the last digit (a round's
+// center a few sizes off, long double's rounding of eps grown with p above
+// the digits), prove_wide carries the offset in pairs of long doubles
+// along Z~ and its second words (wide_offset.h), the same recurrences with
+// the pairs' rounding (2^-120 of each step's terms, and 2^-125 |Z~| for
+// the second words against Z^) in place of T's, and proves the Newton
+// point c2 = c1 - Y z_p(c1): N being a contraction of factor kappa on D
+// that fixes the root, |c2 - root| <= kappa r plus the roundings of c2.
+//
 // What is not proved: that the search found every component on the way to
 // c (the atom domains are a heuristic); the disc and the period are.
 #ifndef FINDER_CERTIFY_H

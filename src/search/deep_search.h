@@ -118,6 +118,20 @@ inline bool step_exact(const bit_span& z, const bit_span& c, long bits)
     return all.empty || all.hi + 2 - all.lo <= bits;
 }
 
+// The bits of the orbit of c made for a given period (reach): the start
+// point's and 32 more, where that does not cross a width of the kit.  A
+// start typed with the digits of a center (15 below its size) needs some
+// 24 bits more than its digits for that component's solve (needed_bits: 66
+// bits below the size, grown with the period), and with them the orbit of
+// c is the solve's first round (solve_deep), whose center the wide proof
+// then moves and proves on it: no orbit of the solve's own.
+inline mpfr_prec_t orbit_bits_of_start(mpfr_prec_t start_bits)
+{
+    const mpfr_prec_t plain = full_precision_bits(start_bits);
+    const mpfr_prec_t more = full_precision_bits(start_bits + 32);
+    return plain > widest_kit_bits || more == plain ? more : plain;
+}
+
 // The digits after the point of a center of this size at `bits`, as
 // nucleus-find prints it.
 template <class T>
@@ -250,7 +264,7 @@ public:
     {
         if (reference_.size() > static_cast<std::size_t>(p)) return;
         const mpfr_prec_t bits =
-            options_.forced_bits > 0 ? options_.forced_bits : full_precision_bits(options_.start_bits);
+            options_.forced_bits > 0 ? options_.forced_bits : orbit_bits_of_start(options_.start_bits);
         solve_phase phase{solve_phase::kind::reference, 1, 0, p, bits};
         reference_bits_ = bits;
         // (The second words, for the wide proof of a center found along

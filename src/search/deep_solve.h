@@ -57,7 +57,14 @@
 // bits below the size, and the proof's bound of T's rounding along the
 // orbit (about T's last place of the offset, grown with p) lies below the
 // last printed digit; from 0.1 of the size that holds at period 250 in long
-// double, not at 28280.  A proof that fails leaves the rounds as they were.  When the rounds stop shrinking their step at a
+// double, not at 28280.  Where the round's step was larger (from a few
+// sizes away: the first round of a far start), the proof is asked in its
+// wide form instead, when the caller has it (certify.h, prove_wide): along
+// the round's orbit kept with its second words (wide_offset.h), one pass
+// of the offset in pairs of long doubles bounds z_p at the round's center
+// to about 2^-112 of the offset, takes the Newton step from there with the
+// long double derivative, and proves the point it reaches, which is then
+// the center.  A proof that fails leaves the rounds as they were.  When the rounds stop shrinking their step at a
 // precision that may not be raised, the solve ends at that precision's
 // limit (solve_outcome::precision_limit), which says so, never as a solve
 // that did not converge.
