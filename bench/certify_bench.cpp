@@ -122,7 +122,13 @@ void certify_wide(benchmark::State& state, const certify_row* r)
     // The low type's center along the orbit of the start: the round's start.
     const auto first = deep_solve<T>(row.period, start, lowcomplex<T>{}, nullptr, o, quiet);
     bigcomplex from = first.center;
-    mpfr_add_d(from.re().raw(), from.re().get_mpfr(), std::ldexp(300.0, static_cast<int>(log2_size)), MPFR_RNDN);
+    {
+        mpfr_t off;
+        mpfr_init2(off, 64);
+        mpfr_set_ui_2exp(off, 300, static_cast<long>(log2_size), MPFR_RNDN);
+        mpfr_add(from.re().raw(), from.re().get_mpfr(), off, MPFR_RNDN);
+        mpfr_clear(off);
+    }
     double solve = 0, proof = 0;
     bool proven = true;
     for (auto _ : state) {

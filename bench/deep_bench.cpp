@@ -23,6 +23,7 @@
 #include "big_edition.h"
 #include "bigreal.h"
 #include "find_run.h"
+#include "full_precision.h"
 #include "mpfr_reference.h"
 #include "perturbation.h"
 
@@ -188,29 +189,42 @@ void far(benchmark::State& state, const deep_row* r, std::int32_t period)
 // row's bits, each value kept in long double) against the bare z-only
 // orbit of the same steps: what keeping the orbit costs beyond making it
 // (`reference_per_orbit`).
+// With the second words of each value kept too (wide_offset.h), in the
+// same iteration: `second_per_orbit`.  At the kit's widths (julia6, 496
+// bits) the orbit is the kit's, as the deep solve makes it.
 void reference(benchmark::State& state, const deep_row* r, mpfr_prec_t bits)
 {
     const deep_row& row = *r;
-    double made = 0, bare = 0;
+    double made = 0, bare = 0, with_second = 0;
     for (auto _ : state) {
         mpfr_pair c(row.re.c_str(), row.im.c_str(), bits);
+        bigreal_precision at(bits);
+        bigcomplex w;
+        mpfr_set(w.re().raw(), c.re, MPFR_RNDN);
+        mpfr_set(w.im().raw(), c.im, MPFR_RNDN);
         const auto t0 = bench_clock::now();
-        reference_orbit<long double> z;
-        {
-            bigreal_precision at(bits);
-            bigcomplex w;
-            mpfr_set(w.re().raw(), c.re, MPFR_RNDN);
-            mpfr_set(w.im().raw(), c.im, MPFR_RNDN);
-            z = make_reference<long double, big_edition>(w, row.period, [](std::int32_t) {});
-        }
+        reference_orbit<long double> z = with_full_precision(bits, [&](auto edition) {
+            using E = decltype(edition);
+            return make_reference<long double, E>(full_value<E>(w), row.period, [](std::int32_t) {});
+        });
         const auto t1 = bench_clock::now();
         benchmark::DoNotOptimize(z.back());
+        reference_second_words second;
+        const auto t2 = bench_clock::now();
+        reference_orbit<long double> z2 = with_full_precision(bits, [&](auto edition) {
+            using E = decltype(edition);
+            return make_reference<long double, E>(full_value<E>(w), row.period, [](std::int32_t) {}, &second);
+        });
+        const auto t3 = bench_clock::now();
+        benchmark::DoNotOptimize(second.back());
         state.SetIterationTime(seconds_between(t0, t1));
         made += seconds_between(t0, t1);
+        with_second += seconds_between(t2, t3);
         bare += orbit_seconds(row, bits);
     }
     state.counters["orbit_s"] = bare / static_cast<double>(state.iterations());
     state.counters["reference_per_orbit"] = made / bare;
+    state.counters["second_per_orbit"] = with_second / bare;
 }
 
 const std::vector<deep_row>& rows()
@@ -245,9 +259,9 @@ const bool registered = [] {
         }
     }
     for (const deep_row& row : rows()) {
-        if (row.name != "julia8.in" && row.name != "julia10.in") continue;
+        if (row.name != "julia6.in" && row.name != "julia8.in" && row.name != "julia10.in") continue;
         benchmark::RegisterBenchmark(("deep_reference/" + row.name).c_str(), reference, &row,
-                                     row.period > 100000 ? 3310 : 1071)
+                                     row.period > 100000 ? 3310 : row.period > 10000 ? 1071 : 496)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(row.period > 100000 ? 2 : 10);

@@ -44,7 +44,7 @@
 // center a few sizes off, long double's rounding of eps grown with p above
 // the digits), prove_wide carries the offset in pairs of long doubles
 // along Z~ and its second words (wide_offset.h), the same recurrences with
-// the pairs' rounding (2^-120 of each step's terms, and 2^-125 |Z~| for
+// the pairs' rounding (2^-118 of each step's terms, and 2^-125 |Z~| for
 // the second words against Z^) in place of T's, and proves the Newton
 // point c2 = c1 - Y z_p(c1): N being a contraction of factor kappa on D
 // that fixes the root, |c2 - root| <= kappa r plus the roundings of c2.
@@ -638,10 +638,11 @@ nucleus_certificate prove_wide_in(std::int32_t p, const reference_orbit<long dou
     const M s16 = M::power_of_two(-60);
     const M one = M::of(1.0);
     const M floor_term = M::power_of_two(-32000);
-    // The pairs' own rounding of a step (wide_offset.h: at most 2^-121 of
-    // (2|Z| + |eps|)|eps| + |delta| in all), the second words against the
-    // full orbit (2^-125 of |Z~|), and what the subnormals may add.
-    const M s_wide = M::power_of_two(-120);
+    // The pairs' own rounding of a step (wide_offset.h: at most 2^-118 of
+    // (2|Z| + |eps|)|eps| + |delta| in all, and of a sum of two pairs), the
+    // second words against the full orbit (2^-125 of |Z~|), and what the
+    // subnormals may add.
+    const M s_wide = M::power_of_two(-118);
     const M t_wide = M::power_of_two(-125);
     const M tiny_wide = tiny.twice().twice().twice().twice().twice().twice();
     const std::vector<std::int32_t> divisors = divisors_from(p, 1);

@@ -455,6 +455,17 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
         // round's step, then squared or cut by the derivative's digits)
         // and the pairs' rounding along p steps (about 2^-112 of the
         // offset, grown with p) both lie below the last printed digit.
+        const bool narrow_asked = !small && digits_met && near_enough && bits_met && !options.fixed_bits;
+        out.proven = narrow_asked &&
+                     prove(static_cast<const reference_orbit<T>&>(*reference), static_cast<const bigcomplex&>(c_ref),
+                           bits, static_cast<const lowcomplex<T>&>(out.size), static_cast<const lowcomplex<T>&>(delta));
+        // Where that proof is not asked (or fails): in pairs along the
+        // second words (wide_offset.h), the proof both takes a Newton step
+        // from the round's center and proves the point it reaches; asked
+        // where the step's error (T's digits below the round's step, then
+        // squared or cut by the derivative's digits) and the pairs'
+        // rounding along p steps (about 2^-112 of the offset, grown with p)
+        // both lie below the last printed digit.
         bool moved = false;
         bigcomplex moved_to;
         if constexpr (wide_capable) {
@@ -463,7 +474,7 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
             const double wide_reach_log2 = step_log2 - 112 + std::log2(static_cast<double>(p)) + 4;
             const bool wide_near = after_log2 < last_digit_log2 - 4 && wide_reach_log2 < last_digit_log2 &&
                                    step_log2 > -16000 && log2_size > -16000;
-            if (!small && bits_met && !options.fixed_bits && second && wide_near &&
+            if (!out.proven && !small && bits_met && !options.fixed_bits && second && wide_near &&
                 second->size() >= static_cast<std::size_t>(p) + 1) {
                 moved = prove(static_cast<const reference_orbit<T>&>(*reference),
                               static_cast<const reference_second_words&>(*second),
@@ -474,11 +485,6 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
                 if (moved) ++out.newton_steps;  // the proof's own Newton step
             }
         }
-        if (!moved)
-            out.proven = !small && digits_met && near_enough && bits_met && !options.fixed_bits &&
-                         prove(static_cast<const reference_orbit<T>&>(*reference),
-                               static_cast<const bigcomplex&>(c_ref), bits,
-                               static_cast<const lowcomplex<T>&>(out.size), static_cast<const lowcomplex<T>&>(delta));
         if ((small || out.proven) && bits_met) {
             out.outcome = solve_outcome::converged;
             out.bits = bits;

@@ -3,7 +3,7 @@
 // place), the reference orbit's values kept as pairs too (their second
 // words, second_word below), so that the offset eps of the perturbed orbit
 //     eps_{n+1} = (2 Z_n + eps_n) eps_n + delta
-// is made with an error near 2^-120 of its terms, not long double's 2^-64.
+// is made with an error below 2^-118 of its terms, not long double's 2^-64.
 // It serves the proof of a deep solve's center (certify.h, prove_wide),
 // which along such an offset bounds the residual z_p(c1) far below long
 // double's rounding of it: one pass along the orbit of the round then both
@@ -14,7 +14,8 @@
 // two_prod (Dekker's product with Veltkamp's split at 32 bits, exact for
 // the 64-bit significand), with no fused operation and no contraction (the
 // project's strict floating point).  What each operation of a pair leaves,
-// in units u = 2^-64 of the inputs' first words, when nothing underflows:
+// in units u = 2^-64 of the inputs' first words, when nothing underflows
+// (and the step of the offset, wide_step, within 2^-118 of its terms):
 //   sum:      |add(x, y) - (x + y)| <= 3 u^2 (|x.hi| + |y.hi|)
 //             (x.lo + y.lo and its sum with two_sum's error, each rounded
 //             once, the last two_sum exact);
@@ -95,14 +96,47 @@ inline wide_real mul(const wide_real& x, const wide_real& y)
 inline wide_complex add(const wide_complex& a, const wide_complex& b) { return {add(a.re, b.re), add(a.im, b.im)}; }
 
 // The offset's step along the reference value Z (a pair, the second word
-// of the orbit kept beside it): (2 Z + eps) eps + delta.
+// of the orbit kept beside it): (2 Z + eps) eps + delta, each part's three
+// terms summed at once.  With w = 2 Z + eps (a pair sum), each part is
+// p1 +- p2 + delta: the first words of the products and of delta summed by
+// two two_sums, exactly, and everything below (the products' errors, their
+// cross terms, delta's second word, the two_sums' errors) summed plainly,
+// six roundings of terms that are each at most about u times the first
+// words.  So each part is off by at most about
+//     (6 u (5 u) + 2 (4 u^2 + u^2)) (|w| |eps| + |delta|) + 6 u^2 (2|Z| + |eps|) |eps|
+// (the last for w's own sum), below 2^-118 ((2|Z| + |eps|) |eps| + |delta|)
+// for the complex value, with room to spare.
 inline wide_complex wide_step(const wide_complex& eps, const wide_complex& Z, const wide_complex& delta)
 {
+    using namespace wide_detail;
     const wide_real wr = add(twice(Z.re), eps.re);
     const wide_real wi = add(twice(Z.im), eps.im);
-    const wide_real re = add(mul(wr, eps.re), negated(mul(wi, eps.im)));
-    const wide_real im = add(mul(wr, eps.im), mul(wi, eps.re));
-    return {add(re, delta.re), add(im, delta.im)};
+    long double wrh, wrl, wih, wil, erh, erl, eih, eil;
+    split(wr.hi, wrh, wrl);
+    split(wi.hi, wih, wil);
+    split(eps.re.hi, erh, erl);
+    split(eps.im.hi, eih, eil);
+    // a b exactly as p + e from the splits of a and b.
+    const auto product = [](long double a, long double ah, long double al, long double b, long double bh,
+                            long double bl) {
+        const long double p = a * b;
+        return wide_real{p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+    };
+    const wide_real rr = product(wr.hi, wrh, wrl, eps.re.hi, erh, erl);
+    const wide_real ii = product(wi.hi, wih, wil, eps.im.hi, eih, eil);
+    const wide_real ri = product(wr.hi, wrh, wrl, eps.im.hi, eih, eil);
+    const wide_real ir = product(wi.hi, wih, wil, eps.re.hi, erh, erl);
+    const long double cross_rr = wr.hi * eps.re.lo + wr.lo * eps.re.hi;
+    const long double cross_ii = wi.hi * eps.im.lo + wi.lo * eps.im.hi;
+    const long double cross_ri = wr.hi * eps.im.lo + wr.lo * eps.im.hi;
+    const long double cross_ir = wi.hi * eps.re.lo + wi.lo * eps.re.hi;
+    const wide_real re1 = two_sum(rr.hi, -ii.hi);
+    const wide_real re2 = two_sum(re1.hi, delta.re.hi);
+    const long double re_low = ((rr.lo - ii.lo) + (cross_rr - cross_ii)) + (delta.re.lo + (re1.lo + re2.lo));
+    const wide_real im1 = two_sum(ri.hi, ir.hi);
+    const wide_real im2 = two_sum(im1.hi, delta.im.hi);
+    const long double im_low = ((ri.lo + ir.lo) + (cross_ri + cross_ir)) + (delta.im.lo + (im1.lo + im2.lo));
+    return {two_sum(re2.hi, re_low), two_sum(im2.hi, im_low)};
 }
 
 // The second words of a reference orbit: for each value Z^ of the full

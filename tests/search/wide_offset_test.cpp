@@ -121,6 +121,61 @@ TEST(WideOffset, PairSumAndProductWithinTheirBounds)
     EXPECT_LT(worst_product, -120);
 }
 
+// One step of the offset, (2 Z + eps) eps + delta, against the exact value
+// at 600 bits: within 2^-118 of (2|Z| + |eps|)|eps| + |delta| (the bound
+// the proof takes), for offsets far below Z, near it, and with delta
+// dominating; and the result normalized.
+TEST(WideOffset, StepWithinItsBound)
+{
+    std::mt19937_64 rng(13);
+    double worst = -INFINITY;
+    for (int i = 0; i < 20000; ++i) {
+        const int kz = static_cast<int>(rng() % 6) - 4;
+        const int ke = kz - static_cast<int>(rng() % 200);
+        const int kd = ke - static_cast<int>(rng() % 40) + 20;
+        const wide_complex Z{random_pair(rng, kz), {random_pair(rng, kz).hi, 0.0L}};
+        const wide_complex eps{random_pair(rng, ke), random_pair(rng, ke)};
+        const wide_complex delta{random_pair(rng, kd), random_pair(rng, kd)};
+        const wide_complex got = wide_step(eps, Z, delta);
+        big zr, zi, er, ei, dr, di, wr, wi, a, b, want_re, want_im, g;
+        set_pair(zr.v, Z.re);
+        set_pair(zi.v, Z.im);
+        set_pair(er.v, eps.re);
+        set_pair(ei.v, eps.im);
+        set_pair(dr.v, delta.re);
+        set_pair(di.v, delta.im);
+        mpfr_mul_2ui(wr.v, zr.v, 1, MPFR_RNDN);
+        mpfr_add(wr.v, wr.v, er.v, MPFR_RNDN);
+        mpfr_mul_2ui(wi.v, zi.v, 1, MPFR_RNDN);
+        mpfr_add(wi.v, wi.v, ei.v, MPFR_RNDN);
+        mpfr_mul(a.v, wr.v, er.v, MPFR_RNDN);
+        mpfr_mul(b.v, wi.v, ei.v, MPFR_RNDN);
+        mpfr_sub(want_re.v, a.v, b.v, MPFR_RNDN);
+        mpfr_add(want_re.v, want_re.v, dr.v, MPFR_RNDN);
+        mpfr_mul(a.v, wr.v, ei.v, MPFR_RNDN);
+        mpfr_mul(b.v, wi.v, er.v, MPFR_RNDN);
+        mpfr_add(want_im.v, a.v, b.v, MPFR_RNDN);
+        mpfr_add(want_im.v, want_im.v, di.v, MPFR_RNDN);
+        set_pair(a.v, got.re);
+        set_pair(b.v, got.im);
+        mpfr_sub(a.v, a.v, want_re.v, MPFR_RNDN);
+        mpfr_sub(b.v, b.v, want_im.v, MPFR_RNDN);
+        mpfr_hypot(g.v, a.v, b.v, MPFR_RNDN);
+        const auto mag = [](const wide_complex& z) {
+            return std::hypot(z.re.hi, z.im.hi);
+        };
+        const long double terms = (2 * mag(Z) + mag(eps)) * mag(eps) + mag(delta);
+        const double e = mpfr_zero_p(g.v) ? -static_cast<double>(INFINITY)
+                                          : std::log2(mpfr_get_d(g.v, MPFR_RNDN)) - static_cast<double>(std::log2(terms));
+        ASSERT_LE(e, -118) << "case " << i;
+        worst = std::max(worst, e);
+        ASSERT_LE(std::fabs(got.re.lo), std::ldexp(std::fabs(got.re.hi), -64)) << "case " << i;
+        ASSERT_LE(std::fabs(got.im.lo), std::ldexp(std::fabs(got.im.hi), -64)) << "case " << i;
+    }
+    // Far below long double's own rounding.
+    EXPECT_LT(worst, -120);
+}
+
 // The second word of a value: the nearest long double and it within
 // 2^-127 of the value, at the kit's widths and beyond, on ties (to even,
 // either way), carries through the top limb, an exact long double, and
