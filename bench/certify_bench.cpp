@@ -234,10 +234,11 @@ const std::vector<certify_row>& rows()
     return r;
 }
 
-// Starts 300 sizes from the nuclei of julia6, julia8 and julia10.
+// Starts 300 sizes from the nuclei of julia8 and julia10 (julia6, at 496
+// bits, keeps no second words: wide_min_bits).
 const std::vector<certify_row>& wide_rows()
 {
-    static const std::vector<certify_row> r = table_rows({"julia6.far", "julia8.far", "julia10.far"});
+    static const std::vector<certify_row> r = table_rows({"julia8.far", "julia10.far"});
     return r;
 }
 

@@ -202,21 +202,28 @@ void reference(benchmark::State& state, const deep_row* r, mpfr_prec_t bits)
         bigcomplex w;
         mpfr_set(w.re().raw(), c.re, MPFR_RNDN);
         mpfr_set(w.im().raw(), c.im, MPFR_RNDN);
+        // Each orbit made and freed in turn, so that neither finds the
+        // memory of the other's pages.
         const auto t0 = bench_clock::now();
-        reference_orbit<long double> z = with_full_precision(bits, [&](auto edition) {
-            using E = decltype(edition);
-            return make_reference<long double, E>(full_value<E>(w), row.period, [](std::int32_t) {});
-        });
+        {
+            reference_orbit<long double> z = with_full_precision(bits, [&](auto edition) {
+                using E = decltype(edition);
+                return make_reference<long double, E>(full_value<E>(w), row.period, [](std::int32_t) {});
+            });
+            benchmark::DoNotOptimize(z.back());
+        }
         const auto t1 = bench_clock::now();
-        benchmark::DoNotOptimize(z.back());
-        reference_second_words second;
         const auto t2 = bench_clock::now();
-        reference_orbit<long double> z2 = with_full_precision(bits, [&](auto edition) {
-            using E = decltype(edition);
-            return make_reference<long double, E>(full_value<E>(w), row.period, [](std::int32_t) {}, &second);
-        });
+        {
+            reference_second_words second;
+            reference_orbit<long double> z = with_full_precision(bits, [&](auto edition) {
+                using E = decltype(edition);
+                return make_reference<long double, E>(full_value<E>(w), row.period, [](std::int32_t) {}, &second);
+            });
+            benchmark::DoNotOptimize(second.back());
+            benchmark::DoNotOptimize(z.back());
+        }
         const auto t3 = bench_clock::now();
-        benchmark::DoNotOptimize(second.back());
         state.SetIterationTime(seconds_between(t0, t1));
         made += seconds_between(t0, t1);
         with_second += seconds_between(t2, t3);

@@ -268,8 +268,9 @@ public:
         solve_phase phase{solve_phase::kind::reference, 1, 0, p, bits};
         reference_bits_ = bits;
         // (The second words, for the wide proof of a center found along
-        // this orbit: long double only, and within the cap.)
-        const bool second = std::is_same_v<T, long double> && p <= wide_period_cap && options_.forced_bits == 0;
+        // this orbit: long double only, within the caps.)
+        const bool second = std::is_same_v<T, long double> && p <= wide_period_cap && options_.forced_bits == 0 &&
+                            bits >= wide_min_bits;
         reference_ = with_precision(bits, [&](auto edition) {
             using E = decltype(edition);
             return make_reference<T, E>(

@@ -334,7 +334,9 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
         std::is_invocable_r_v<bool, Prove&, const reference_orbit<T>&, const reference_second_words&,
                               const bigcomplex&, mpfr_prec_t, const lowcomplex<T>&, const lowcomplex<T>&,
                               bigcomplex&>;
-    const bool keep_second = wide_capable && p <= wide_period_cap && !options.fixed_bits;
+    const auto keep_second = [&](mpfr_prec_t b) {
+        return wide_capable && p <= wide_period_cap && !options.fixed_bits && b >= wide_min_bits;
+    };
     const reference_second_words* second =
         start_reference && options.start_second && options.start_second->size() >= static_cast<std::size_t>(p) + 1
             ? options.start_second
@@ -390,9 +392,9 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
             // of 10^6 each is 32 MiB.
             reference_orbit<T>().swap(own);
             own = deep_detail::reference_at<T>(c_ref, p, bits, out.rounds, progress,
-                                               keep_second ? &own_second : nullptr);
+                                               keep_second(bits) ? &own_second : nullptr);
             reference = &own;
-            second = keep_second ? &own_second : nullptr;
+            second = keep_second(bits) ? &own_second : nullptr;
         }
         bool exhausted = false;
         low::clear_faults();
@@ -418,9 +420,9 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
             ++out.rounds;
             reference_orbit<T>().swap(own);
             own = deep_detail::reference_at<T>(c_ref, p, bits, out.rounds, progress,
-                                               keep_second ? &own_second : nullptr);
+                                               keep_second(bits) ? &own_second : nullptr);
             reference = &own;
-            second = keep_second ? &own_second : nullptr;
+            second = keep_second(bits) ? &own_second : nullptr;
         } else {
             if (solved.outcome != solve_outcome::converged) {
                 out.outcome = solved.outcome;

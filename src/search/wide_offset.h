@@ -201,4 +201,12 @@ lowcomplex<long double> second_words_of(const C& z)
 // that a period of 10^6 stays within its memory.
 constexpr std::int32_t wide_period_cap = 1 << 19;
 
+// The fewest bits of an orbit whose second words are kept.  Below (the
+// kit's widths of 240 and 496 bits) a step of the orbit costs about what
+// the proof's step in pairs does (some 190 ns) and the second words a fifth
+// of it more: the wide proof would save no more than it costs.  At 1071
+// bits a step of the orbit on MPFR is some 500 ns, the second words 4 % of
+// it.
+constexpr long wide_min_bits = 700;
+
 #endif
