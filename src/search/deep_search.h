@@ -9,7 +9,10 @@
 //     resolves (its center wants more than 176 bits), and a candidate whose
 //     solve stalls at the kit's precision, go on to the deep solve;
 //   - beyond (deep_evaluator): the orbit of c is walked in full precision
-//     and kept in the low type T, and every candidate is solved, checked and
+//     and kept in the low type T (given a period, without a walk, it is the
+//     orbit of c rounded to a probe's fewer bits where the probe shows that
+//     this serves, far_probe.h, and the component found lies more than 256
+//     of its sizes from c), and every candidate is solved, checked and
 //     measured along orbits perturbed from it (perturbation.h), which costs
 //     a pass in T per Newton step, not one in full precision; only the
 //     components found are then solved to their digits by deep_solve from
@@ -38,6 +41,7 @@
 #include "bigreal.h"
 #include "certify.h"
 #include "deep_solve.h"
+#include "far_probe.h"
 #include "full_precision.h"
 #include "perturbation.h"
 #include "search.h"
@@ -284,6 +288,57 @@ public:
         if (!second) reference_second_.clear();
     }
 
+    // The reference of a given period without a walk (deep_evaluator's
+    // prepare): the orbit of c rounded to a rung's bits where a probe there
+    // shows that it serves the low type's solve as c's own (far_probe.h),
+    // else as reach makes it.  A precision forced is used as it is.
+    template <class Progress>
+    void reach_probed(std::int32_t p, Progress& progress)
+    {
+        if (reference_.size() > static_cast<std::size_t>(p)) return;
+        if (options_.forced_bits <= 0) {
+            mpfr_prec_t bits = 0;
+            solve_phase phase{solve_phase::kind::reference, 1, 0, p, 0};
+            auto orbit = probed_reference<T>(c_, p, options_.start_bits, bits, [&](std::int32_t k, mpfr_prec_t at) {
+                phase.step = k;
+                phase.bits = at;
+                progress(phase);
+            });
+            if (bits > 0) {
+                reference_ = std::move(orbit);
+                reference_bits_ = bits;
+                reference_second_.clear();
+                probed_ = true;
+                return;
+            }
+        }
+        reach(p, progress);
+    }
+
+    // Whether the reference is a probe's orbit, of c rounded to its bits.
+    bool probed() const { return probed_; }
+    // The precision the reference was made at.
+    mpfr_prec_t reference_bits() const { return reference_bits_; }
+
+    // Whether a component found along a probe's orbit needs nothing of the
+    // start's digits: more than 256 of its sizes from c.  Nearer, the
+    // interior test at c and the multiplier (within 4 sizes) and the first
+    // round of the deep solve on c's own orbit (within about 74, on_c in
+    // solve_deep) read that orbit, which the probe's is not.
+    static bool probe_serves(const found_component<low_edition<T>>& found)
+    {
+        return abs(found.center) > abs(found.size) * T(256.0L);
+    }
+
+    // Back from a probe's orbit to c's own, at the start's bits.
+    template <class Progress>
+    void unprobe(std::int32_t p, Progress& progress)
+    {
+        probed_ = false;
+        reference_ = reference_orbit<T>(1);
+        reach(p, progress);
+    }
+
     // The deep solve of a component that the perturbed evaluation found
     // (its center the offset from c), and its measures along the orbit of
     // the center found; false when the solve does not get there (the
@@ -346,10 +401,11 @@ public:
         // and the low type's solve along it may have the center to its
         // printed digits (c within a few sizes of it: the offset's digits
         // reach far enough below the size), that orbit is the first round's
-        // and its center is proved as it is, with no orbit of its own.
+        // and its center is proved as it is, with no orbit of its own (not a
+        // probe's orbit, which is of c rounded to fewer bits).
         const double last_digit_log2 =
             -log2_of_10 * digits_of_center(log10_of_2 * o.start_size_log2, o.min_digits) - 2;
-        const bool on_c = !forced && reference_.size() > static_cast<std::size_t>(q) &&
+        const bool on_c = !forced && !probed_ && reference_.size() > static_cast<std::size_t>(q) &&
                           reference_bits_ >= full_precision_bits(bits) &&
                           log2_magnitude(magnitude(from.center)) - (low_traits<T>::digits - 6) < last_digit_log2;
         if (on_c && reference_second_.size() == reference_.size()) o.start_second = &reference_second_;
@@ -397,6 +453,7 @@ private:
     reference_orbit<T> reference_;
     mpfr_prec_t reference_bits_ = 0;  // the precision reference_ was made at
     reference_second_words reference_second_;  // its second words, where reach() kept them
+    bool probed_ = false;             // reference_ is of c rounded to reference_bits_
     bool exhausted_ = false;
     T walk_error_{0.0L}, last_size_{0.0L}, c_size_{0.0L};
     bool exact_ = true;          // every step so far made exactly (from an exact c)
@@ -546,12 +603,18 @@ public:
                                                                                 : shared_.options().start_bits);
     }
     // Given a period, the orbit of c is made for it (the first round of
-    // its deep solve).
+    // its deep solve), or of c rounded to fewer bits where a probe shows
+    // that this serves as well (far_probe.h).
     template <class Progress>
     void prepare(std::int32_t p, Progress&& progress)
     {
-        shared_.reach(p, progress);
+        shared_.reach_probed(p, progress);
     }
+
+    // The precision of the orbit the low type's solves read, and whether it
+    // was a probe's.
+    mpfr_prec_t reference_bits() const { return shared_.reference_bits(); }
+    bool probed() const { return shared_.probed(); }
 
     template <class Progress>
     bool evaluate(candidate_record& record, Progress&& progress)
@@ -559,7 +622,19 @@ public:
         // A candidate beyond the orbit kept gets an orbit of its own.
         shared_.reach(record.period, progress);
         auto& low = shared_.low();
-        const bool inside = low.evaluate(record, progress);
+        const candidate_record given = record;
+        const std::size_t before = low.components().size();
+        bool inside = low.evaluate(record, progress);
+        // Along a probe's orbit, only a component far from c is taken as
+        // found; anything else is evaluated again along c's own orbit, as
+        // it would have been without the probe.
+        if (shared_.probed() &&
+            !(record.outcome == candidate_outcome::confirmed && shared_.probe_serves(low.components().back()))) {
+            low.components().resize(before);
+            record = given;
+            shared_.unprobe(record.period, progress);
+            inside = low.evaluate(record, progress);
+        }
         if (record.outcome != candidate_outcome::confirmed) return false;
         const auto found = low.components().back();
         component out;
