@@ -98,6 +98,72 @@ void certify_any(benchmark::State& state, const certify_row* r)
     return certify<floatexp>(state, *r, bits);
 }
 
+// The wide proof (certify.h, prove_wide), which takes the last Newton step
+// of a far start's round and proves its point, inside the solve that asks
+// for it (as nucleus-find's solve_deep does): the solve from the row's
+// start point 10^20 sizes away, first solved in long double along the
+// orbit of the start itself to a few sizes (as the search does), against
+// the proofs it asked for (proof_s, proof_per_solve: their time over the
+// rest of the solve's), and wide (1 where the solve ended on a wide proof).
+void certify_wide(benchmark::State& state, const certify_row* r)
+{
+    using T = long double;
+    const certify_row& row = *r;
+    const double log2_size = std::log2(std::stod(row.size.substr(0, row.size.find('e')))) +
+                             std::stod(row.size.substr(row.size.find('e') + 1)) * 3.32192809488736234787;
+    const mpfr_prec_t bits = full_precision_bits(needed_bits(log2_size, row.period));
+    const auto quiet = [](const solve_phase&) {};
+    bigreal_precision at(bits);
+    bigcomplex start;
+    mpfr_set_str(start.re().raw(), row.re.c_str(), 10, MPFR_RNDN);
+    mpfr_set_str(start.im().raw(), row.im.c_str(), 10, MPFR_RNDN);
+    deep_options o;
+    o.min_bits = bits;
+    // The low type's center along the orbit of the start: the round's start.
+    const auto first = deep_solve<T>(row.period, start, lowcomplex<T>{}, nullptr, o, quiet);
+    bigcomplex from = first.center;
+    {
+        mpfr_t off;
+        mpfr_init2(off, 64);
+        mpfr_set_ui_2exp(off, 300, static_cast<long>(log2_size), MPFR_RNDN);
+        mpfr_add(from.re().raw(), from.re().get_mpfr(), off, MPFR_RNDN);
+        mpfr_clear(off);
+    }
+    double solve = 0, proof = 0;
+    bool proven = true;
+    for (auto _ : state) {
+        double asked = 0;
+        nucleus_certificate early;
+        const auto wide = [&](const reference_orbit<T>& Z, const reference_second_words& second, const bigcomplex& c0,
+                              mpfr_prec_t b, const lowcomplex<T>& size, const lowcomplex<T>& delta,
+                              bigcomplex& moved) {
+            const auto t0 = bench_clock::now();
+            early = prove_wide(row.period, Z, second, c0, b,
+                               deep_search_detail::wide_radius(deep_search_detail::printed_digits(size, b)),
+                               wide_complex{{delta.re, 0.0L}, {delta.im, 0.0L}});
+            const bool fits = deep_search_detail::proof_fits<T>(early, size, b);
+            if (fits) moved = early.offset;
+            asked += seconds_between(t0, bench_clock::now());
+            return fits;
+        };
+        const auto t0 = bench_clock::now();
+        const auto solved =
+            deep_solve<T>(row.period, from, lowcomplex<T>{}, nullptr, o, quiet, proof_calls{no_proof{}, wide});
+        const double whole = seconds_between(t0, bench_clock::now());
+        proven = proven && solved.proven;
+        solve += whole - asked;
+        proof += asked;
+        state.SetIterationTime(whole);
+    }
+    if (!proven) state.SkipWithError("the solve did not end on the wide proof");
+    const double n = static_cast<double>(state.iterations());
+    state.counters["bits"] = static_cast<double>(bits);
+    state.counters["solve_s"] = solve / n;
+    state.counters["proof_s"] = proof / n;
+    state.counters["proof_per_solve"] = proof / solve;
+    state.counters["wide"] = proven ? 1 : 0;
+}
+
 // A shallow component in the 176-bit kit (mp_edition): its solve from the
 // start point as the search makes it (Newton's method and the period check
 // at the center) against the proof, which takes the orbit of the center
@@ -168,9 +234,23 @@ const std::vector<certify_row>& rows()
     return r;
 }
 
+// Starts 300 sizes from the nuclei of julia8 and julia10 (julia6, at 496
+// bits, keeps no second words: wide_min_bits).
+const std::vector<certify_row>& wide_rows()
+{
+    static const std::vector<certify_row> r = table_rows({"julia8.far", "julia10.far"});
+    return r;
+}
+
 const bool registered = [] {
     for (const certify_row& row : rows()) {
         benchmark::RegisterBenchmark(("certify/" + row.name).c_str(), certify_any, &row)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(row.period > 100000 ? 1 : 3);
+    }
+    for (const certify_row& row : wide_rows()) {
+        benchmark::RegisterBenchmark(("certify_wide/" + row.name).c_str(), certify_wide, &row)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(row.period > 100000 ? 1 : 3);

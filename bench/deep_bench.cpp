@@ -20,8 +20,12 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "big_edition.h"
+#include "bigreal.h"
 #include "find_run.h"
+#include "full_precision.h"
 #include "mpfr_reference.h"
+#include "perturbation.h"
 
 namespace {
 
@@ -181,6 +185,55 @@ void far(benchmark::State& state, const deep_row* r, std::int32_t period)
     state.counters["far_per_plain_start"] = solve / plain_start;
 }
 
+// The reference orbit of a deep solve (make_reference on GNU MPFR at the
+// row's bits, each value kept in long double) against the bare z-only
+// orbit of the same steps: what keeping the orbit costs beyond making it
+// (`reference_per_orbit`).
+// With the second words of each value kept too (wide_offset.h), in the
+// same iteration: `second_per_orbit`.  At the kit's widths (julia6, 496
+// bits) the orbit is the kit's, as the deep solve makes it.
+void reference(benchmark::State& state, const deep_row* r, mpfr_prec_t bits)
+{
+    const deep_row& row = *r;
+    double made = 0, bare = 0, with_second = 0;
+    for (auto _ : state) {
+        mpfr_pair c(row.re.c_str(), row.im.c_str(), bits);
+        bigreal_precision at(bits);
+        bigcomplex w;
+        mpfr_set(w.re().raw(), c.re, MPFR_RNDN);
+        mpfr_set(w.im().raw(), c.im, MPFR_RNDN);
+        // Each orbit made and freed in turn, so that neither finds the
+        // memory of the other's pages.
+        const auto t0 = bench_clock::now();
+        {
+            reference_orbit<long double> z = with_full_precision(bits, [&](auto edition) {
+                using E = decltype(edition);
+                return make_reference<long double, E>(full_value<E>(w), row.period, [](std::int32_t) {});
+            });
+            benchmark::DoNotOptimize(z.back());
+        }
+        const auto t1 = bench_clock::now();
+        const auto t2 = bench_clock::now();
+        {
+            reference_second_words second;
+            reference_orbit<long double> z = with_full_precision(bits, [&](auto edition) {
+                using E = decltype(edition);
+                return make_reference<long double, E>(full_value<E>(w), row.period, [](std::int32_t) {}, &second);
+            });
+            benchmark::DoNotOptimize(second.back());
+            benchmark::DoNotOptimize(z.back());
+        }
+        const auto t3 = bench_clock::now();
+        state.SetIterationTime(seconds_between(t0, t1));
+        made += seconds_between(t0, t1);
+        with_second += seconds_between(t2, t3);
+        bare += orbit_seconds(row, bits);
+    }
+    state.counters["orbit_s"] = bare / static_cast<double>(state.iterations());
+    state.counters["reference_per_orbit"] = made / bare;
+    state.counters["second_per_orbit"] = with_second / bare;
+}
+
 const std::vector<deep_row>& rows()
 {
     static const std::vector<deep_row> r =
@@ -211,6 +264,14 @@ const bool registered = [] {
                 ->UseManualTime()
                 ->Iterations(3);
         }
+    }
+    for (const deep_row& row : rows()) {
+        if (row.name != "julia6.in" && row.name != "julia8.in" && row.name != "julia10.in") continue;
+        benchmark::RegisterBenchmark(("deep_reference/" + row.name).c_str(), reference, &row,
+                                     row.period > 100000 ? 3310 : row.period > 10000 ? 1071 : 496)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(row.period > 100000 ? 2 : 10);
     }
     for (const deep_row& row : rows()) {
         benchmark::RegisterBenchmark(("deep/" + row.name).c_str(), deep, &row)

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "floatexp.h"
 #include "lowcomplex.h"
@@ -60,6 +61,26 @@ inline std::uint64_t rounded_top(mpfr_srcptr x, int bits, long& e)
     return m;
 }
 
+// m 2^(e - 64) with the sign, m's top bit set, as a long double put
+// together from its bits (std::ldexp costs as much as the rest of the
+// conversion): the x87 format's 64-bit significand with its leading bit,
+// then the sign and a 15-bit exponent biased by 16383.  The value lies in
+// the normal range, 2^-16382 <= m 2^(e - 64) < 2^16384; beyond the top
+// it is an infinity, as std::ldexp makes it.
+inline long double long_double_of(std::uint64_t m, long e, bool negative)
+{
+    static_assert(LDBL_MANT_DIG == 64 && sizeof(long double) >= 10, "the 80-bit extended format");
+    const long biased = e - 1 + 16383;
+    if (biased >= 0x7fff) return negative ? -INFINITY : INFINITY;
+    unsigned char raw[sizeof(long double)] = {};
+    std::memcpy(raw, &m, 8);
+    const std::uint16_t top = static_cast<std::uint16_t>(biased | (negative ? 0x8000 : 0));
+    std::memcpy(raw + 8, &top, 2);
+    long double out;
+    std::memcpy(&out, raw, sizeof out);
+    return out;
+}
+
 }  // namespace low_mpfr_detail
 
 template <>
@@ -72,8 +93,7 @@ inline long double low_from_mpfr<long double>(mpfr_srcptr x)
     if (mpfr_get_exp(x) < LDBL_MIN_EXP + 1) return mpfr_get_ld(x, MPFR_RNDN);
     long e = 0;
     const std::uint64_t m = low_mpfr_detail::rounded_top(x, 64, e);
-    const long double v = std::ldexp(static_cast<long double>(m), static_cast<int>(e - 64));
-    return mpfr_signbit(x) ? -v : v;
+    return low_mpfr_detail::long_double_of(m, e, mpfr_signbit(x) != 0);
 }
 
 template <>

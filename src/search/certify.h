@@ -40,6 +40,15 @@
 // error bound printed, rounded up, and it must not exceed one unit of the
 // last digit printed.
 //
+// Where eps~ in T cannot carry the bound to the last digit (a round's
+// center a few sizes off, long double's rounding of eps grown with p above
+// the digits), prove_wide carries the offset in pairs of long doubles
+// along Z~ and its second words (wide_offset.h), the same recurrences with
+// the pairs' rounding (2^-118 of each step's terms, and 2^-125 |Z~| for
+// the second words against Z^) in place of T's, and proves the Newton
+// point c2 = c1 - Y z_p(c1): N being a contraction of factor kappa on D
+// that fixes the root, |c2 - root| <= kappa r plus the roundings of c2.
+//
 // What is not proved: that the search found every component on the way to
 // c (the atom domains are a heuristic); the disc and the period are.
 #ifndef FINDER_CERTIFY_H
@@ -63,6 +72,7 @@
 #include "floatexp.h"
 #include "lowcomplex.h"
 #include "perturbation.h"
+#include "wide_offset.h"
 
 // A magnitude m 2^e (m = 0, or 1 <= m < 2, a double), every operation
 // rounded up: the result of each is at least the exact one.  The double
@@ -581,6 +591,184 @@ nucleus_certificate prove_nucleus(std::int32_t p, const reference_orbit<T>& Z, c
         if (underflowed) out = certify_detail::prove_in<umag>(p, Z, c0, bits, R, delta);
         return out;
     }
+}
+
+namespace certify_detail {
+
+// The exact value of a pair hi + lo in MPFR (at the bits the two words
+// span, so that nothing rounds).
+inline void wide_to_mpfr(mpfr_ptr out, const wide_real& x)
+{
+    mpfr_t lo;
+    mpfr_init2(lo, 64);
+    mpfr_set_ld(lo, x.lo, MPFR_RNDN);
+    mpfr_prec_t bits = 64;
+    if (x.hi != 0.0L && x.lo != 0.0L) {
+        int eh = 0, el = 0;
+        std::frexp(x.hi, &eh);
+        std::frexp(x.lo, &el);
+        bits = std::max<mpfr_prec_t>(64, static_cast<mpfr_prec_t>(eh) - el + 66);
+    }
+    mpfr_set_prec(out, std::min<mpfr_prec_t>(bits, 40000));
+    mpfr_set_ld(out, x.hi, MPFR_RNDN);
+    mpfr_add(out, out, lo, MPFR_RNDN);
+    mpfr_clear(lo);
+}
+
+// The proof along an offset carried in pairs (prove_wide), in the
+// magnitudes M.
+template <class M>
+nucleus_certificate prove_wide_in(std::int32_t p, const reference_orbit<long double>& Z,
+                                  const reference_second_words& second, const bigcomplex& c0, long bits,
+                                  const umag& R, const wide_complex& delta)
+{
+    using C = lowcomplex<long double>;
+    nucleus_certificate out;
+    out.made = true;
+    out.R = R;
+    out.c0 = c0;
+    if (p < 1 || Z.size() < static_cast<std::size_t>(p) + 1 || second.size() < static_cast<std::size_t>(p) + 1) {
+        out.reason = "the orbit escaped before step " + std::to_string(p);
+        return out;
+    }
+    const M t = M::power_of_two(-63);
+    const M one_t = M::of(1.0) + t;
+    const M tiny = from_umag<M>(tiny_of<long double>());
+    const M u8 = M::power_of_two(3 - bits);
+    const M s16 = M::power_of_two(-60);
+    const M one = M::of(1.0);
+    const M floor_term = M::power_of_two(-32000);
+    // The pairs' own rounding of a step (wide_offset.h: at most 2^-118 of
+    // (2|Z| + |eps|)|eps| + |delta| in all, and of a sum of two pairs), the
+    // second words against the full orbit (2^-125 of |Z~|), and what the
+    // subnormals may add.
+    const M s_wide = M::power_of_two(-118);
+    const M t_wide = M::power_of_two(-125);
+    const M tiny_wide = tiny.twice().twice().twice().twice().twice().twice();
+    const std::vector<std::int32_t> divisors = divisors_from(p, 1);
+    std::size_t next_divisor = 0;
+
+    const auto mag_pair = [](const wide_real& x) { return mag_abs<M>(x.hi) + mag_abs<M>(x.lo); };
+    const M A1 = M::up(mag_abs<M>(Z[1]) * one_t + tiny);
+    const M dm = M::up(mag_pair(delta.re) + mag_pair(delta.im));
+    const M Rm = from_umag<M>(R);
+    M K = Rm;
+    M K0;
+    M F;
+    wide_complex eps = delta;
+    C D{1.0L, 0.0L};
+    const C unit{1.0L, 0.0L};
+    for (std::int32_t n = 1;; ++n) {
+        const M B = mag_abs<M>(Z[n]);
+        const C S = Z[n] + C{eps.re.hi, eps.im.hi};
+        const M e_lo = mag_abs<M>(eps.re.lo) + mag_abs<M>(eps.im.lo);
+        const M e = mag_abs<M>(eps.re.hi) + mag_abs<M>(eps.im.hi) + e_lo;
+        const M Sm = (B + e) * one_t;
+        // |z_n(c) - S_n|: the orbit's bound, Z~ against Z^, the second
+        // words of eps left out of S, the sum S.
+        const M G = M::up(K + t * (B + Sm) + e_lo + tiny);
+        if (next_divisor < divisors.size() && divisors[next_divisor] == n) {
+            ++next_divisor;
+            if (n < p && !(G < mag_abs<M>(S).lower())) {
+                out.reason = "z_" + std::to_string(n) + " may vanish in the disc (period " + std::to_string(n) + "?)";
+                return out;
+            }
+        }
+        const wide_complex Zw{{Z[n].re, second[n].re}, {Z[n].im, second[n].im}};
+        const M zeta = t_wide * B + tiny;
+        if (n == p) {
+            const M Dp = mag_abs<M>(D).lower();
+            if (!Dp.finite() || !F.finite() || !K.finite() || !K0.finite()) {
+                out.reason = "the bounds left their range";
+                return out;
+            }
+            if (Dp.zero()) {
+                out.reason = "the derivative vanishes";
+                return out;
+            }
+            const M kappa = M::up(F / Dp);
+            if (!(kappa < M::of(0.5))) {
+                out.reason = "no contraction on the disc";
+                return out;
+            }
+            // w = Z_p + eps_p in pairs; |z_p(c1) - w| <= off.
+            const wide_complex w = add(Zw, eps);
+            const M w_lo = mag_abs<M>(w.re.lo) + mag_abs<M>(w.im.lo);
+            const M off = M::up(zeta + s_wide * (B + e) + tiny_wide + K0 + w_lo);
+            const M zp = M::up(mag_abs<M>(C{w.re.hi, w.im.hi}) + off);
+            const double kd = as_double(kappa);
+            const M one_minus = M::of(1.0 - kd).lower();
+            // The root within r of c1 = c0 + delta, the only one within R.
+            const M r = M::up((zp / Dp) / one_minus);
+            if (!(r <= Rm)) {
+                out.reason = "the Newton step leaves the disc";
+                return out;
+            }
+            // The Newton point c2 = c1 - q, q = w~ / D~ (the quotient within
+            // 2^-56 of it), made in pairs: with N(c) = c - z_p(c) / D~, a
+            // contraction of factor kappa on D(c1, R) that fixes the root c*,
+            // |c2 - c*| <= |c2 - N(c1)| + |N(c1) - N(c*)|
+            //           <= (rounding of c2) + |q - w~/D~| + off/|D~| + kappa r.
+            const C q = C{w.re.hi, w.im.hi} / D;
+            const M qm = M::up(mag_abs<M>(q));
+            const wide_complex c2 = add(delta, wide_complex{{-q.re, 0.0L}, {-q.im, 0.0L}});
+            const M moved_error = M::up(s_wide * (dm + qm) + tiny_wide);
+            const M b = M::up(moved_error + M::power_of_two(-56) * qm + tiny + off / Dp + kappa * r);
+            // D(c2, R/2) lies in D(c1, R) where |c2 - c1| + R/2 <= R.
+            const M half_R = from_umag<M>(R.twice().lower()) * M::of(0.25);
+            if (!(M::up(qm + moved_error + b) <= half_R)) {
+                out.reason = "the Newton step leaves the disc";
+                return out;
+            }
+            bigreal_precision at(64);
+            bigcomplex offset;
+            wide_to_mpfr(offset.re().raw(), c2.re);
+            wide_to_mpfr(offset.im().raw(), c2.im);
+            out.offset = offset;
+            out.r = as_umag(b);
+            out.R = as_umag(half_R).lower();
+            out.proved = true;
+            return out;
+        }
+        const M A = B * one_t + tiny;
+        const M rounding = u8 * (A.square() + A1) + floor_term;
+        const M eps_error = s_wide * ((B.twice() + e) * e + dm) + zeta.twice() * e + tiny_wide;
+        const M spread = (A + e).twice();
+        K = M::up(spread * K + K.square() + Rm + rounding + eps_error);
+        K0 = M::up(spread * K0 + K0.square() + rounding + eps_error);
+        const M Dm = mag_abs<M>(D.re) + mag_abs<M>(D.im);
+        F = M::up(Sm.twice() * F + G.twice() * (Dm + F) + s16 * (Sm.twice() * Dm + one) + tiny.twice().twice());
+        D = (S + S) * D + unit;
+        eps = wide_step(eps, Zw, delta);
+        if (!finite_low(D.re) || !finite_low(D.im) || !finite_low(eps.re.hi) || !finite_low(eps.im.hi)) {
+            out.reason = "the derivative left the low type's range";
+            return out;
+        }
+    }
+}
+
+}  // namespace certify_detail
+
+// The proof of the Newton point from c1 = c0 + delta (a pair, the offset of
+// a deep solve's round) for period p, along the orbit Z~ of c0 and its
+// second words (made at `bits`), on the disc D(c1, R): one pass bounds
+// z_p(c1) in pairs, the contraction and the least period as prove_nucleus
+// does, and then takes the Newton step c2 = c1 - z_p(c1) / z_p'(c1), whose
+// distance to the root is at most kappa times c1's, plus the roundings.
+// The certificate is of c2: the root within r of it, and the only one
+// within R (half the disc's radius).  In ubump where nothing underflows.
+inline nucleus_certificate prove_wide(std::int32_t p, const reference_orbit<long double>& Z,
+                                      const reference_second_words& second, const bigcomplex& c0, long bits,
+                                      const umag& R, const wide_complex& delta)
+{
+    std::fexcept_t flags;
+    std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+    std::feclearexcept(FE_UNDERFLOW);
+    nucleus_certificate out = certify_detail::prove_wide_in<ubump>(p, Z, second, c0, bits, R, delta);
+    const bool underflowed = std::fetestexcept(FE_UNDERFLOW) != 0;
+    std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+    if (underflowed) out = certify_detail::prove_wide_in<umag>(p, Z, second, c0, bits, R, delta);
+    return out;
 }
 
 // The digits after the point that `bits` resolve in a coordinate below 2

@@ -122,6 +122,20 @@ inline bool step_exact(const bit_span& z, const bit_span& c, long bits)
     return all.empty || all.hi + 2 - all.lo <= bits;
 }
 
+// The bits of the orbit of c made for a given period (reach): the start
+// point's and 32 more, where that does not cross a width of the kit.  A
+// start typed with the digits of a center (15 below its size) needs some
+// 24 bits more than its digits for that component's solve (needed_bits: 66
+// bits below the size, grown with the period), and with them the orbit of
+// c is the solve's first round (solve_deep), whose center the wide proof
+// then moves and proves on it: no orbit of the solve's own.
+inline mpfr_prec_t orbit_bits_of_start(mpfr_prec_t start_bits)
+{
+    const mpfr_prec_t plain = full_precision_bits(start_bits);
+    const mpfr_prec_t more = full_precision_bits(start_bits + 32);
+    return plain > widest_kit_bits || more == plain ? more : plain;
+}
+
 // The digits after the point of a center of this size at `bits`, as
 // nucleus-find prints it.
 template <class T>
@@ -139,6 +153,13 @@ nucleus_certificate prove_center(std::int32_t q, const reference_orbit<T>& Z, co
 {
     return prove_nucleus<T>(q, Z, c0, bits, certificate_radius(printed_digits(size, bits)), delta);
 }
+
+// The disc of the wide proof (certify.h, prove_wide): 2^20 times the
+// printed digits' own, so that it holds the round's center that the
+// Newton step starts from (T's digits below the round's step, which from
+// a few sizes away lie above the last digit); the contraction over it
+// stays near 2^-20.
+inline umag wide_radius(int digits) { return certificate_radius(digits) * umag::power_of_two(20); }
 
 // Whether a proof leaves room for the printed center: the root within a
 // quarter of a unit of the last digit, the rounding of the print beside it.
@@ -247,16 +268,24 @@ public:
     {
         if (reference_.size() > static_cast<std::size_t>(p)) return;
         const mpfr_prec_t bits =
-            options_.forced_bits > 0 ? options_.forced_bits : full_precision_bits(options_.start_bits);
+            options_.forced_bits > 0 ? options_.forced_bits : orbit_bits_of_start(options_.start_bits);
         solve_phase phase{solve_phase::kind::reference, 1, 0, p, bits};
         reference_bits_ = bits;
+        // (The second words, for the wide proof of a center found along
+        // this orbit: long double only, within the caps.)
+        const bool second = std::is_same_v<T, long double> && p <= wide_period_cap && options_.forced_bits == 0 &&
+                            bits >= wide_min_bits;
         reference_ = with_precision(bits, [&](auto edition) {
             using E = decltype(edition);
-            return make_reference<T, E>(full_value<E>(c_), p, [&](std::int32_t k) {
-                phase.step = k;
-                progress(phase);
-            });
+            return make_reference<T, E>(
+                full_value<E>(c_), p,
+                [&](std::int32_t k) {
+                    phase.step = k;
+                    progress(phase);
+                },
+                second ? &reference_second_ : nullptr);
         });
+        if (!second) reference_second_.clear();
     }
 
     // The reference of a given period without a walk (deep_evaluator's
@@ -278,6 +307,7 @@ public:
             if (bits > 0) {
                 reference_ = std::move(orbit);
                 reference_bits_ = bits;
+                reference_second_.clear();
                 probed_ = true;
                 return;
             }
@@ -345,21 +375,40 @@ public:
         // The proof of a round's center, which stands for the confirming
         // round where it holds (deep_solve), and is then the center's.
         nucleus_certificate early;
-        const auto prove = [&](const reference_orbit<T>& Z, const bigcomplex& c0, mpfr_prec_t b,
-                               const lowcomplex<T>& size, const lowcomplex<T>& delta) {
+        const auto narrow = [&](const reference_orbit<T>& Z, const bigcomplex& c0, mpfr_prec_t b,
+                                const lowcomplex<T>& size, const lowcomplex<T>& delta) {
             early = prove_center<T>(q, Z, c0, b, size, delta);
             return proof_fits<T>(early, size, b);
         };
+        // Along the second words: the Newton point from c0 + delta, proved
+        // on a disc wider than the printed digits' (wide_radius), and the
+        // offset it reached.
+        const auto wide = [&](const reference_orbit<T>& Z, const reference_second_words& second,
+                              const bigcomplex& c0, mpfr_prec_t b, const lowcomplex<T>& size,
+                              const lowcomplex<T>& delta, bigcomplex& moved) {
+            if constexpr (std::is_same_v<T, long double>) {
+                const wide_complex d{{delta.re, 0.0L}, {delta.im, 0.0L}};
+                early = prove_wide(q, Z, second, c0, b, wide_radius(printed_digits(size, b)), d);
+                if (!proof_fits<T>(early, size, b)) return false;
+                moved = early.offset;
+                return true;
+            } else {
+                return false;
+            }
+        };
+        const proof_calls prove{narrow, wide};
         // Where the orbit of c was made at the bits of the solve's rounds
         // and the low type's solve along it may have the center to its
         // printed digits (c within a few sizes of it: the offset's digits
         // reach far enough below the size), that orbit is the first round's
-        // and its center is proved as it is, with no orbit of its own.
+        // and its center is proved as it is, with no orbit of its own (not a
+        // probe's orbit, which is of c rounded to fewer bits).
         const double last_digit_log2 =
             -log2_of_10 * digits_of_center(log10_of_2 * o.start_size_log2, o.min_digits) - 2;
-        const bool on_c = !forced && reference_.size() > static_cast<std::size_t>(q) &&
+        const bool on_c = !forced && !probed_ && reference_.size() > static_cast<std::size_t>(q) &&
                           reference_bits_ >= full_precision_bits(bits) &&
                           log2_magnitude(magnitude(from.center)) - (low_traits<T>::digits - 6) < last_digit_log2;
+        if (on_c && reference_second_.size() == reference_.size()) o.start_second = &reference_second_;
         auto solved = on_c ? deep_solve<T>(q, c_, from.center, &reference_, o, progress, prove)
                            : deep_solve<T>(q, offset_point(c_, from.center, bits), lowcomplex<T>{}, nullptr, o,
                                            progress, prove);
@@ -403,6 +452,7 @@ private:
     deep_search_options options_;
     reference_orbit<T> reference_;
     mpfr_prec_t reference_bits_ = 0;  // the precision reference_ was made at
+    reference_second_words reference_second_;  // its second words, where reach() kept them
     bool probed_ = false;             // reference_ is of c rounded to reference_bits_
     bool exhausted_ = false;
     T walk_error_{0.0L}, last_size_{0.0L}, c_size_{0.0L};

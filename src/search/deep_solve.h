@@ -57,7 +57,14 @@
 // bits below the size, and the proof's bound of T's rounding along the
 // orbit (about T's last place of the offset, grown with p) lies below the
 // last printed digit; from 0.1 of the size that holds at period 250 in long
-// double, not at 28280.  A proof that fails leaves the rounds as they were.  When the rounds stop shrinking their step at a
+// double, not at 28280.  Where the round's step was larger (from a few
+// sizes away: the first round of a far start), the proof is asked in its
+// wide form instead, when the caller has it (certify.h, prove_wide): along
+// the round's orbit kept with its second words (wide_offset.h), one pass
+// of the offset in pairs of long doubles bounds z_p at the round's center
+// to about 2^-112 of the offset, takes the Newton step from there with the
+// long double derivative, and proves the point it reaches, which is then
+// the center.  A proof that fails leaves the rounds as they were.  When the rounds stop shrinking their step at a
 // precision that may not be raised, the solve ends at that precision's
 // limit (solve_outcome::precision_limit), which says so, never as a solve
 // that did not converge.
@@ -105,6 +112,10 @@ struct deep_options {
     // begins with a Newton step in full precision, not with a round.
     double start_error_log2 = INFINITY;
     double start_size_log2 = INFINITY;
+    // The second words of the start reference's values (wide_offset.h),
+    // when the caller kept them: the first round's center may then be
+    // moved and proved along it in pairs.
+    const reference_second_words* start_second = nullptr;
 };
 
 // log2 |x| for a low value; -infinity for 0.
@@ -177,29 +188,43 @@ struct deep_solution {
 };
 
 // A caller without a proof of its own: every solve ends by the stop rule.
+// (Of the narrow form only: the solve asks for the wide one only from a
+// caller that has it.)
 struct no_proof {
-    template <class... A>
-    bool operator()(const A&...) const
+    template <class A, class B, class C, class D, class E>
+    bool operator()(const A&, const B&, const C&, const D&, const E&) const
     {
         return false;
     }
 };
 
+// Several calls in one object: the proof of a caller that has both forms.
+template <class... F>
+struct proof_calls : F... {
+    using F::operator()...;
+};
+template <class... F>
+proof_calls(F...) -> proof_calls<F...>;
+
 namespace deep_detail {
 
 // The reference orbit of c at `bits` in full precision (the kit where
 // `bits` is one of its widths).
+// With `second`, its second words too (long double only).
 template <class T, class Progress>
 reference_orbit<T> reference_at(const bigcomplex& c, std::int32_t p, mpfr_prec_t bits, int round,
-                                Progress& progress)
+                                Progress& progress, reference_second_words* second = nullptr)
 {
     solve_phase phase{solve_phase::kind::reference, round, 0, p, bits};
     return with_precision(bits, [&](auto edition) {
         using E = decltype(edition);
-        return make_reference<T, E>(full_value<E>(c), p, [&](std::int32_t k) {
-            phase.step = k;
-            progress(phase);
-        });
+        return make_reference<T, E>(
+            full_value<E>(c), p,
+            [&](std::int32_t k) {
+                phase.step = k;
+                progress(phase);
+            },
+            second);
     });
 }
 
@@ -302,6 +327,21 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
     lowcomplex<T> delta = delta0;
     const reference_orbit<T>* reference = start_reference;
     reference_orbit<T> own;
+    // The wide proof (a caller's prove with the second words and the
+    // center it moves to): long double only, and orbits within the cap.
+    constexpr bool wide_capable =
+        std::is_same_v<T, long double> &&
+        std::is_invocable_r_v<bool, Prove&, const reference_orbit<T>&, const reference_second_words&,
+                              const bigcomplex&, mpfr_prec_t, const lowcomplex<T>&, const lowcomplex<T>&,
+                              bigcomplex&>;
+    const auto keep_second = [&](mpfr_prec_t b) {
+        return wide_capable && p <= wide_period_cap && !options.fixed_bits && b >= wide_min_bits;
+    };
+    const reference_second_words* second =
+        start_reference && options.start_second && options.start_second->size() >= static_cast<std::size_t>(p) + 1
+            ? options.start_second
+            : nullptr;
+    reference_second_words own_second;
     double last_step_log2 = INFINITY;
     // The digits one perturbed round is counted on to take off the distance
     // that is left, a few short of T's own.
@@ -351,8 +391,10 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
             // The last round's orbit goes before the next is made: at a period
             // of 10^6 each is 32 MiB.
             reference_orbit<T>().swap(own);
-            own = deep_detail::reference_at<T>(c_ref, p, bits, out.rounds, progress);
+            own = deep_detail::reference_at<T>(c_ref, p, bits, out.rounds, progress,
+                                               keep_second(bits) ? &own_second : nullptr);
             reference = &own;
+            second = keep_second(bits) ? &own_second : nullptr;
         }
         bool exhausted = false;
         low::clear_faults();
@@ -377,8 +419,10 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
             delta = lowcomplex<T>{};
             ++out.rounds;
             reference_orbit<T>().swap(own);
-            own = deep_detail::reference_at<T>(c_ref, p, bits, out.rounds, progress);
+            own = deep_detail::reference_at<T>(c_ref, p, bits, out.rounds, progress,
+                                               keep_second(bits) ? &own_second : nullptr);
             reference = &own;
+            second = keep_second(bits) ? &own_second : nullptr;
         } else {
             if (solved.outcome != solve_outcome::converged) {
                 out.outcome = solved.outcome;
@@ -407,13 +451,55 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
         const double proof_reach_log2 = step_log2 - low_traits<T>::digits + std::log2(static_cast<double>(p)) + 4;
         const bool near_enough =
             step_log2 - (low_traits<T>::digits - 3) < log2_size - 64 && proof_reach_log2 < last_digit_log2;
-        out.proven = !small && digits_met && near_enough && bits_met && !options.fixed_bits &&
+        // In pairs along the second words (wide_offset.h), the proof both
+        // takes a Newton step from the round's center and proves the point
+        // it reaches: asked where the step's error (T's digits below the
+        // round's step, then squared or cut by the derivative's digits)
+        // and the pairs' rounding along p steps (about 2^-112 of the
+        // offset, grown with p) both lie below the last printed digit.
+        const bool narrow_asked = !small && digits_met && near_enough && bits_met && !options.fixed_bits;
+        out.proven = narrow_asked &&
                      prove(static_cast<const reference_orbit<T>&>(*reference), static_cast<const bigcomplex&>(c_ref),
                            bits, static_cast<const lowcomplex<T>&>(out.size), static_cast<const lowcomplex<T>&>(delta));
+        // Where that proof is not asked (or fails): in pairs along the
+        // second words (wide_offset.h), the proof both takes a Newton step
+        // from the round's center and proves the point it reaches; asked
+        // where the step's error (T's digits below the round's step, then
+        // squared or cut by the derivative's digits) and the pairs'
+        // rounding along p steps (about 2^-112 of the offset, grown with p)
+        // both lie below the last printed digit.
+        bool moved = false;
+        bigcomplex moved_to;
+        if constexpr (wide_capable) {
+            const double error_log2 = step_log2 - low_gain;
+            const double after_log2 = std::max(error_log2 - 40, 2 * error_log2 - log2_size + 4);
+            const double wide_reach_log2 = step_log2 - 112 + std::log2(static_cast<double>(p)) + 4;
+            const bool wide_near = after_log2 < last_digit_log2 - 4 && wide_reach_log2 < last_digit_log2 &&
+                                   step_log2 > -16000 && log2_size > -16000;
+            if (!out.proven && !small && bits_met && !options.fixed_bits && second && wide_near &&
+                second->size() >= static_cast<std::size_t>(p) + 1) {
+                moved = prove(static_cast<const reference_orbit<T>&>(*reference),
+                              static_cast<const reference_second_words&>(*second),
+                              static_cast<const bigcomplex&>(c_ref), bits,
+                              static_cast<const lowcomplex<T>&>(out.size), static_cast<const lowcomplex<T>&>(delta),
+                              moved_to);
+                out.proven = moved;
+                if (moved) ++out.newton_steps;  // the proof's own Newton step
+            }
+        }
         if ((small || out.proven) && bits_met) {
             out.outcome = solve_outcome::converged;
             out.bits = bits;
-            out.center = offset_point(c_ref, delta, bits);
+            if (moved) {
+                // The proved Newton point: c_ref + the offset it reached.
+                bigreal_precision at(bits);
+                out.center = bigcomplex();
+                mpfr_add(out.center.re().raw(), c_ref.re().get_mpfr(), moved_to.re().get_mpfr(), MPFR_RNDN);
+                mpfr_add(out.center.im().raw(), c_ref.im().get_mpfr(), moved_to.im().get_mpfr(), MPFR_RNDN);
+                delta = {low_from_mpfr<T>(moved_to.re().get_mpfr()), low_from_mpfr<T>(moved_to.im().get_mpfr())};
+            } else {
+                out.center = offset_point(c_ref, delta, bits);
+            }
             out.reference_point = std::move(c_ref);
             // (A conditional expression would copy the orbit it could move.)
             // A caller's orbit may run on beyond p: the p + 1 values the

@@ -30,6 +30,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "edition.h"
@@ -40,6 +41,7 @@
 #include "orbit.h"
 #include "solver.h"
 #include "thresholds.h"
+#include "wide_offset.h"
 
 template <class T>
 T real(const lowcomplex<T>& z)
@@ -173,19 +175,33 @@ lowcomplex<T> to_low(const C& z)
 // no rounding reaches), which costs nothing beside the full-precision step,
 // where the full-precision norm would cost nearly half of one.
 // `progress(k)` is called every reference_progress_interval steps.
+// With `second` (long double only), the second words of each value are
+// kept there too (wide_offset.h), one for each value of the orbit.
 constexpr std::int32_t reference_progress_interval = 1 << 10;
 
 template <class T, class E, class Progress>
-reference_orbit<T> make_reference(const typename E::complex_type& c, std::int32_t steps, Progress&& progress)
+reference_orbit<T> make_reference(const typename E::complex_type& c, std::int32_t steps, Progress&& progress,
+                                  reference_second_words* second = nullptr)
 {
     reference_orbit<T> z;
     z.reserve(static_cast<std::size_t>(steps) + 1);
     z.push_back({});
+    if constexpr (std::is_same_v<T, long double>) {
+        if (second) {
+            second->clear();
+            second->reserve(static_cast<std::size_t>(steps) + 1);
+            second->push_back({});
+        }
+    }
     direct_orbit<E> orbit(c);
     const T escape(4.5L);
     for (std::int32_t k = 1; k <= steps; ++k) {
         if ((k & (reference_progress_interval - 1)) == 0) progress(k);
-        z.push_back(to_low<T>(orbit.next()));
+        const auto& w = orbit.next();
+        z.push_back(to_low<T>(w));
+        if constexpr (std::is_same_v<T, long double>) {
+            if (second) second->push_back(second_words_of(w));
+        }
         if (norm(z.back()) > escape) break;
     }
     return z;

@@ -19,6 +19,7 @@
 #include "big_edition.h"
 #include "certify.h"
 #include "check.h"
+#include "deep_solve.h"
 #include "find_e2e_support.h"
 #include "full_precision.h"
 #include "mp_edition.h"
@@ -121,11 +122,13 @@ TEST(CertifiedCenters, ShallowSearchBothEditions)
     expect_checker_proves({"-p", "3275", "-0.3053724787377", "0.6211969839166"});
 }
 
-// Deep components of the table: at 1e-101 (496 bits), 1e-300 (1065 bits,
-// long double offsets), 1e-1203 (4066 bits) and a period of 81875 at 1e-37.
+// Deep components of the table: at 1e-101 (496 bits), 1e-300 (1071 bits,
+// from 10^20 sizes away: the center is the Newton point of the wide proof,
+// prove_wide; and 1065 bits, long double offsets), 1e-1203 (4066 bits) and
+// a period of 81875 at 1e-37.
 TEST(CertifiedCenters, DeepRows)
 {
-    for (const char* name : {"julia6.in", "real250.far", "real1000.in", "chain25.in"}) {
+    for (const char* name : {"julia6.in", "julia8.far", "real250.far", "real1000.in", "chain25.in"}) {
         const deep_row row = deep_row_named(name);
         SCOPED_TRACE(row.name);
         expect_checker_proves({"-p", row.period, row.re, row.im});
@@ -360,6 +363,123 @@ TEST(CertifiedFaults, TooFewBits)
     EXPECT_EQ(forced[0].certified, "true");
     EXPECT_LE(log10_of(forced[0].bound), -resolved_digits_of(80));
     EXPECT_TRUE(arb_prove_nucleus(1900, forced[0].re, forced[0].im, forced[0].bound, 300).proved);
+}
+
+// ---------------------------------------------------------------------------
+// The wide proof (prove_wide): the Newton point from a round's center some
+// sizes off, along the round's orbit and its second words.
+
+// The orbit of c (text) at `bits` with its second words, and the wide
+// proof from c + delta on the disc of radius R.
+struct wide_orbit {
+    bigcomplex c0;
+    reference_orbit<long double> Z;
+    reference_second_words second;
+    long bits = 0;
+};
+
+wide_orbit wide_orbit_of(long p, const bigcomplex& c, long bits)
+{
+    wide_orbit out;
+    out.bits = bits;
+    out.c0 = c;
+    out.Z = with_precision(bits, [&](auto edition) {
+        using E = decltype(edition);
+        return make_reference<long double, E>(full_value<E>(c), static_cast<std::int32_t>(p), [](std::int32_t) {},
+                                              &out.second);
+    });
+    return out;
+}
+
+nucleus_certificate wide_proof(long p, const wide_orbit& o, const lowcomplex<long double>& delta, const umag& R)
+{
+    return prove_wide(static_cast<std::int32_t>(p), o.Z, o.second, o.c0, o.bits, R,
+                      wide_complex{{delta.re, 0.0L}, {delta.im, 0.0L}});
+}
+
+// julia8 (period 28280, size 1.3e-300, 1071 bits) as nucleus-find prints it
+// from 10^20 sizes away; the wide proof from 300 sizes off it along the
+// orbit there, as a far start's round has it: the printed center is
+// certified, the checker proves it; a digit moved, a truncated center, and
+// a residual tampered with (a second word of the orbit off by 2^-40 of its
+// value, at the last step and half way) are not.
+TEST(CertifiedWide, JuliaEightFromFarAway)
+{
+    const deep_row row = deep_row_named("julia8.far");
+    const auto found = components_of({"-p", row.period, row.re, row.im});
+    ASSERT_EQ(found.size(), 1u);
+    const printed_center c = found[0];
+    ASSERT_EQ(c.certified, "true");
+    const long p = c.period;
+    const long bits = std::stol(c.bits);
+    const int digits = static_cast<int>(c.re.size() - c.re.find('.') - 1);
+    bigreal_precision at(bits);
+    bigcomplex printed, start;
+    mpfr_set_str(printed.re().raw(), c.re.c_str(), 10, MPFR_RNDN);
+    mpfr_set_str(printed.im().raw(), c.im.c_str(), 10, MPFR_RNDN);
+    // 300 sizes off, as 0.6 + 0.8i times 300 times 1.26e-300.
+    mpfr_set_str(start.re().raw(), "2.268882e-298", 10, MPFR_RNDN);
+    mpfr_set_str(start.im().raw(), "3.025176e-298", 10, MPFR_RNDN);
+    mpfr_add(start.re().raw(), start.re().get_mpfr(), printed.re().get_mpfr(), MPFR_RNDN);
+    mpfr_add(start.im().raw(), start.im().get_mpfr(), printed.im().get_mpfr(), MPFR_RNDN);
+    const wide_orbit o = wide_orbit_of(p, start, bits);
+    const lowcomplex<long double> delta = low_difference<long double>(printed, start);
+    const umag R = certificate_radius(digits) * umag::power_of_two(20);
+    const nucleus_certificate proof = wide_proof(p, o, delta, R);
+    ASSERT_TRUE(proof.proved) << proof.reason;
+    EXPECT_TRUE(certify_printed(proof, c.re, c.im, digits).certified);
+    // Long double's proof from the same point cannot reach the digits.
+    const auto narrow = prove_nucleus<long double>(static_cast<std::int32_t>(p), o.Z, start, bits, R, delta);
+    EXPECT_FALSE(narrow.proved && certify_printed(narrow, c.re, c.im, digits).certified);
+
+    std::string changed = c.im;
+    changed.back() = static_cast<char>('0' + (changed.back() - '0' + 5) % 10);
+    const std::string truncated = c.re.substr(0, c.re.size() - 10);
+    for (const auto& [re, im] : {std::pair{c.re, changed}, std::pair{truncated, c.im}}) {
+        SCOPED_TRACE(re.substr(0, 20) + " " + im.substr(0, 20));
+        EXPECT_FALSE(certify_printed(proof, re, im, digits).certified);
+        EXPECT_FALSE(arb_prove_nucleus(p, re, im, c.bound, checker_bits(c.bound)).proved);
+    }
+    for (const long step : {p, p / 2}) {
+        SCOPED_TRACE("tampered at step " + std::to_string(step));
+        wide_orbit tampered = o;
+        auto& w = tampered.second[static_cast<std::size_t>(step)];
+        w.re += std::ldexp(tampered.Z[static_cast<std::size_t>(step)].re, -40);
+        const nucleus_certificate t = wide_proof(p, tampered, delta, R);
+        EXPECT_FALSE(t.proved && certify_printed(t, c.re, c.im, digits).certified);
+    }
+}
+
+// The other faults along the wide proof: period 6 at the period-3 center,
+// a disc that holds two roots, an orbit of 64 bits for a center of 37
+// digits; and the period-3 center itself, proved.
+TEST(CertifiedWide, Faults)
+{
+    bigreal_precision at(176);
+    bigcomplex p3;
+    mpfr_set_str(p3.re().raw(), p3_re.c_str(), 10, MPFR_RNDN);
+    mpfr_set_str(p3.im().raw(), p3_im.c_str(), 10, MPFR_RNDN);
+    const lowcomplex<long double> none{};
+    const umag R = certificate_radius(37) * umag::power_of_two(20);
+    const auto three = wide_proof(3, wide_orbit_of(3, p3, 176), none, R);
+    ASSERT_TRUE(three.proved) << three.reason;
+    EXPECT_TRUE(certify_printed(three, p3_re, p3_im, 37).certified);
+
+    const auto six = wide_proof(6, wide_orbit_of(6, p3, 176), none, R);
+    EXPECT_FALSE(six.proved);
+    EXPECT_NE(six.reason.find("z_3 may vanish"), std::string::npos) << six.reason;
+
+    EXPECT_FALSE(wide_proof(3, wide_orbit_of(3, p3, 176), none, umag::of(1.0)).proved);
+
+    const auto found = components_of({"-p", "1900", "-0.31856978", "0.62255716"});
+    ASSERT_EQ(found.size(), 1u);
+    bigcomplex c1900;
+    mpfr_set_str(c1900.re().raw(), found[0].re.c_str(), 10, MPFR_RNDN);
+    mpfr_set_str(c1900.im().raw(), found[0].im.c_str(), 10, MPFR_RNDN);
+    const auto low = wide_proof(1900, wide_orbit_of(1900, c1900, 64), none, R);
+    EXPECT_FALSE(low.proved && certify_printed(low, found[0].re, found[0].im, 37).certified) << low.reason;
+    const auto enough = wide_proof(1900, wide_orbit_of(1900, c1900, 176), none, R);
+    EXPECT_TRUE(enough.proved && certify_printed(enough, found[0].re, found[0].im, 37).certified) << enough.reason;
 }
 
 // The magnitudes of floatexp values in ubump, read from their bits, are

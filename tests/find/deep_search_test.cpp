@@ -217,6 +217,67 @@ TEST(DeepSearch, AProofStandsForTheConfirmingRoundOnlyWhereItHolds)
     }
 }
 
+// From 300 sizes of the island of period 250, the first round's center is
+// left about 2^-50 of the size off (long double's digits below the step of
+// 300 sizes): long double's proof cannot reach the printed digits there,
+// and without more a second round confirms it.  The wide proof along the
+// first round's orbit and its second words takes the Newton step from it
+// and proves the point reached: one round, and the nucleus that the
+// independent reference finds within the proof's radius of the center.
+TEST(DeepSearch, AWideProofStandsForTheSecondRoundFromSizesAway)
+{
+    const island_250 island;
+    ASSERT_GT(island.newton_steps, 0);
+    const long q = island.q;
+    const mpfr_prec_t bits = island.bits;
+    const double log2_size = island.log2_size;
+    mpfr_pair start(bits);
+    island.beside(300, start);
+    bigreal_precision at(bits);
+    const bigcomplex c(bigreal(start.re), bigreal(start.im));
+    deep_options o;
+    o.min_bits = bits;
+    const auto quiet = [](const solve_phase&) {};
+    nucleus_certificate proof;
+    int narrow_asked = 0, wide_asked = 0;
+    const auto narrow = [&](const reference_orbit<T>& Z, const bigcomplex& c0, mpfr_prec_t b,
+                            const lowcomplex<T>& size, const lowcomplex<T>& delta) {
+        ++narrow_asked;
+        const int digits = deep_search_detail::printed_digits(size, b);
+        proof = prove_nucleus<T>(static_cast<std::int32_t>(q), Z, c0, b, certificate_radius(digits), delta);
+        return proof.proved && proof.r.twice().twice() <= last_digit_unit(digits);
+    };
+    const auto wide = [&](const reference_orbit<T>& Z, const reference_second_words& second, const bigcomplex& c0,
+                          mpfr_prec_t b, const lowcomplex<T>& size, const lowcomplex<T>& delta, bigcomplex& moved) {
+        ++wide_asked;
+        const int digits = deep_search_detail::printed_digits(size, b);
+        proof = prove_wide(static_cast<std::int32_t>(q), Z, second, c0, b, deep_search_detail::wide_radius(digits),
+                           wide_complex{{delta.re, 0.0L}, {delta.im, 0.0L}});
+        if (!(proof.proved && proof.r.twice().twice() <= last_digit_unit(digits))) return false;
+        moved = proof.offset;
+        return true;
+    };
+    bigreal_precision twice(2 * bits);
+    const bigcomplex want(bigreal(island.nucleus.re), bigreal(island.nucleus.im));
+
+    const auto alone = deep_solve<T>(static_cast<std::int32_t>(q), c, lowcomplex<T>{}, nullptr, o, quiet, narrow);
+    ASSERT_EQ(alone.outcome, solve_outcome::converged);
+    EXPECT_EQ(alone.rounds, 2);
+    EXPECT_FALSE(alone.proven);
+    EXPECT_LT(log2_magnitude(magnitude(low_difference<T>(alone.center, want))), log2_size - 64);
+
+    const auto both =
+        deep_solve<T>(static_cast<std::int32_t>(q), c, lowcomplex<T>{}, nullptr, o, quiet, proof_calls{narrow, wide});
+    ASSERT_EQ(both.outcome, solve_outcome::converged);
+    EXPECT_EQ(wide_asked, 1);
+    EXPECT_EQ(both.rounds, 1);
+    EXPECT_TRUE(both.proven);
+    ASSERT_TRUE(proof.proved);
+    const double error_log2 = log2_magnitude(magnitude(low_difference<T>(both.center, want)));
+    EXPECT_LT(error_log2, log2_size - 64);
+    EXPECT_LT(error_log2, proof.r.log2() + 1);
+}
+
 // Where the low type's digits below the step cannot leave the center 64
 // bits below the size, the proof is not even asked for, though it might
 // well reach the printed digits: from half the size of the island of period

@@ -210,7 +210,7 @@ TEST(FarProbe, FarComponentsAlongTheProbesOrbitNearOnesAlongCs)
         if (x.probed) {
             EXPECT_LT(evaluator.reference_bits(), 1300);
         } else {
-            EXPECT_EQ(evaluator.reference_bits(), 4048);
+            EXPECT_EQ(evaluator.reference_bits(), deep_search_detail::orbit_bits_of_start(4048));
         }
         EXPECT_EQ(f.found.contains_start, x.q == 1000);
 
@@ -247,7 +247,7 @@ TEST(FarProbe, AClearedProbeNearTheComponentGivesWayToCsOrbit)
         component_search<big_edition, deep_evaluator<T>>(c, evaluator, o, nullptr).run();
         ASSERT_EQ(evaluator.components().size(), 1u);
         EXPECT_EQ(evaluator.probed(), away > 256);
-        EXPECT_EQ(evaluator.reference_bits(), away > 256 ? 1280 : 4000);
+        EXPECT_EQ(evaluator.reference_bits(), away > 256 ? 1280 : deep_search_detail::orbit_bits_of_start(4000));
         mpfr_pair reference(2 * evaluator.components()[0].bits);
         mpfr_set(reference.re, start.re, MPFR_RNDN);
         mpfr_set(reference.im, start.im, MPFR_RNDN);

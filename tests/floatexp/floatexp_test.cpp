@@ -182,8 +182,11 @@ TEST(Floatexp, ConversionsFromMpfrRoundCorrectly)
     for (const mpfr_prec_t bits : {53, 64, 65, 100, 128, 129, 176, 300, 1000}) {
         mpfr_set_prec(x, bits);
         for (int i = 0; i < 3000; ++i) {
-            // A random significand, or one built to sit on a tie.
-            std::uniform_int_distribution<long> e(-3000, 3000);
+            // A random significand, or one built to sit on a tie; at
+            // exponents across the range, and at its two ends (the last
+            // normal values, the denormals below, a carry into infinity).
+            std::uniform_int_distribution<long> e(i % 3 == 0 ? -16395 : i % 3 == 1 ? -3000 : 16370,
+                                                  i % 3 == 0 ? -16370 : i % 3 == 1 ? 3000 : 16383);
             mpfr_set_ui_2exp(x, 1, 0, MPFR_RNDN);
             for (mpfr_prec_t b = 1; b < bits; ++b)
                 if (rng() & 1) {
