@@ -62,6 +62,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -462,6 +463,39 @@ struct nucleus_certificate {
 
 namespace certify_detail {
 
+// Both proofs' test at a proper divisor n of p: the bound G on how far z_n
+// moves over the disc stays below |z_n| at its center, so z_n keeps 0 out
+// of the disc and no root there has period n.
+template <class M>
+bool keeps_zero_out(std::int32_t n, const M& G, const M& z_n, nucleus_certificate& out)
+{
+    if (G < z_n.lower()) return true;
+    out.reason = "z_" + std::to_string(n) + " may vanish in the disc (period " + std::to_string(n) + "?)";
+    return false;
+}
+
+// Both proofs' test at step p: every bound finite, |z_p'| bounded away
+// from 0 (its lower bound Dp), and the contraction kappa = F / Dp of
+// Newton's map on the disc below 1/2; kappa, or none with the reason.
+template <class M>
+std::optional<M> contraction(const M& Dp, const M& F, const M& K, const M& K0, nucleus_certificate& out)
+{
+    if (!Dp.finite() || !F.finite() || !K.finite() || !K0.finite()) {
+        out.reason = "the bounds left their range";
+        return std::nullopt;
+    }
+    if (Dp.zero()) {
+        out.reason = "the derivative vanishes";
+        return std::nullopt;
+    }
+    const M kappa = M::up(F / Dp);
+    if (!(kappa < M::of(0.5))) {
+        out.reason = "no contraction on the disc";
+        return std::nullopt;
+    }
+    return kappa;
+}
+
 // The proof (prove_nucleus) in the magnitudes M.
 template <class M, class T>
 nucleus_certificate prove_in(std::int32_t p, const reference_orbit<T>& Z, const bigcomplex& c0, long bits,
@@ -516,26 +550,13 @@ nucleus_certificate prove_in(std::int32_t p, const reference_orbit<T>& Z, const 
         const M G = M::up(K + t * (B + Sm) + tiny);
         if (next_divisor < divisors.size() && divisors[next_divisor] == n) {
             ++next_divisor;
-            if (n < p && !(G < mag_abs<M>(S).lower())) {
-                out.reason = "z_" + std::to_string(n) + " may vanish in the disc (period " + std::to_string(n) + "?)";
-                return out;
-            }
+            if (n < p && !keeps_zero_out(n, G, mag_abs<M>(S), out)) return out;
         }
         if (n == p) {
             const M Dp = mag_abs<M>(D).lower();  // (within 2^-60 of |D|)
-            if (!Dp.finite() || !F.finite() || !K.finite() || !K0.finite()) {
-                out.reason = "the bounds left their range";
-                return out;
-            }
-            if (Dp.zero()) {
-                out.reason = "the derivative vanishes";
-                return out;
-            }
-            const M kappa = M::up(F / Dp);
-            if (!(kappa < M::of(0.5))) {
-                out.reason = "no contraction on the disc";
-                return out;
-            }
+            const std::optional<M> contracted = contraction(Dp, F, K, K0, out);
+            if (!contracted) return out;
+            const M kappa = *contracted;
             const M zp = M::up(mag_abs<M>(S) + t * (B + Sm) + tiny + K0);
             // 1 - kappa, rounded down (kappa < 1/2; its double may only
             // underflow, which lower() covers).
@@ -669,28 +690,15 @@ nucleus_certificate prove_wide_in(std::int32_t p, const reference_orbit<long dou
         const M G = M::up(K + t * (B + Sm) + e_lo + tiny);
         if (next_divisor < divisors.size() && divisors[next_divisor] == n) {
             ++next_divisor;
-            if (n < p && !(G < mag_abs<M>(S).lower())) {
-                out.reason = "z_" + std::to_string(n) + " may vanish in the disc (period " + std::to_string(n) + "?)";
-                return out;
-            }
+            if (n < p && !keeps_zero_out(n, G, mag_abs<M>(S), out)) return out;
         }
         const wide_complex Zw{{Z[n].re, second[n].re}, {Z[n].im, second[n].im}};
         const M zeta = t_wide * B + tiny;
         if (n == p) {
             const M Dp = mag_abs<M>(D).lower();
-            if (!Dp.finite() || !F.finite() || !K.finite() || !K0.finite()) {
-                out.reason = "the bounds left their range";
-                return out;
-            }
-            if (Dp.zero()) {
-                out.reason = "the derivative vanishes";
-                return out;
-            }
-            const M kappa = M::up(F / Dp);
-            if (!(kappa < M::of(0.5))) {
-                out.reason = "no contraction on the disc";
-                return out;
-            }
+            const std::optional<M> contracted = contraction(Dp, F, K, K0, out);
+            if (!contracted) return out;
+            const M kappa = *contracted;
             // w = Z_p + eps_p in pairs; |z_p(c1) - w| <= off.
             const wide_complex w = add(Zw, eps);
             const M w_lo = mag_abs<M>(w.re.lo) + mag_abs<M>(w.im.lo);
