@@ -127,12 +127,7 @@ struct island {
 
     void beside(double fraction, mpfr_pair& start) const
     {
-        mpfr_set_d(start.re, fraction * std::cos(0.3), MPFR_RNDN);
-        mpfr_mul_2si(start.re, start.re, static_cast<long>(log2_size), MPFR_RNDN);
-        mpfr_add(start.re, start.re, nucleus.re, MPFR_RNDN);
-        mpfr_set_d(start.im, fraction * std::sin(0.3), MPFR_RNDN);
-        mpfr_mul_2si(start.im, start.im, static_cast<long>(log2_size), MPFR_RNDN);
-        mpfr_add(start.im, start.im, nucleus.im, MPFR_RNDN);
+        reference_beside(nucleus, log2_size, fraction, start);
     }
 };
 

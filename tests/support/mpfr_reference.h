@@ -159,3 +159,16 @@ inline double reference_log2_size(const mpfr_pair& c, long q)
 }
 
 #endif
+
+// The point `fraction` of a component's size from its nucleus, at the angle
+// 0.3 (off both axes), rounded to start's precision: a start point whose
+// distance from the nucleus the tests choose.
+inline void reference_beside(const mpfr_pair& nucleus, double log2_size, double fraction, mpfr_pair& start)
+{
+    mpfr_set_d(start.re, fraction * std::cos(0.3), MPFR_RNDN);
+    mpfr_mul_2si(start.re, start.re, static_cast<long>(log2_size), MPFR_RNDN);
+    mpfr_add(start.re, start.re, nucleus.re, MPFR_RNDN);
+    mpfr_set_d(start.im, fraction * std::sin(0.3), MPFR_RNDN);
+    mpfr_mul_2si(start.im, start.im, static_cast<long>(log2_size), MPFR_RNDN);
+    mpfr_add(start.im, start.im, nucleus.im, MPFR_RNDN);
+}
