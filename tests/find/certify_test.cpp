@@ -402,7 +402,13 @@ nucleus_certificate wide_proof(long p, const wide_orbit& o, const lowcomplex<lon
 // orbit there, as a far start's round has it: the printed center is
 // certified, the checker proves it; a digit moved, a truncated center, and
 // a residual tampered with (a second word of the orbit off by 2^-40 of its
-// value, at the last step and half way) are not.
+// value, at the last step and half way) are not.  Nor is it along the
+// start's own orbit, 10^20 sizes (2^-930) from the center: there the pairs'
+// rounding and the second words' reading of the orbit (2^-118 of each
+// step's terms, 2^-125 of |Z|), over 28280 steps, leave the Newton point no
+// nearer than about 2^-1033, while the last digit is 10^-315 (2^-1046): the
+// proof holds on its disc, with a bound too wide for the digits, even from
+// the printed center's offset to every bit of a pair.
 TEST(CertifiedWide, JuliaEightFromFarAway)
 {
     const deep_row row = deep_row_named("julia8.far");
@@ -428,6 +434,32 @@ TEST(CertifiedWide, JuliaEightFromFarAway)
     const nucleus_certificate proof = wide_proof(p, o, delta, R);
     ASSERT_TRUE(proof.proved) << proof.reason;
     EXPECT_TRUE(certify_printed(proof, c.re, c.im, digits).certified);
+    {
+        bigcomplex far;
+        mpfr_set_str(far.re().raw(), row.re.c_str(), 10, MPFR_RNDN);
+        mpfr_set_str(far.im().raw(), row.im.c_str(), 10, MPFR_RNDN);
+        const wide_orbit own = wide_orbit_of(p, far, bits);
+        // printed - far as a pair: its nearest long double and the nearest
+        // of what is left.
+        const auto pair_of = [&](mpfr_srcptr a, mpfr_srcptr b) {
+            mpfr_t d, hi;
+            mpfr_inits2(bits + 64, d, hi, static_cast<mpfr_ptr>(nullptr));
+            mpfr_sub(d, a, b, MPFR_RNDN);
+            const long double h = mpfr_get_ld(d, MPFR_RNDN);
+            mpfr_set_ld(hi, h, MPFR_RNDN);
+            mpfr_sub(d, d, hi, MPFR_RNDN);
+            const wide_real out{h, mpfr_get_ld(d, MPFR_RNDN)};
+            mpfr_clears(d, hi, static_cast<mpfr_ptr>(nullptr));
+            return out;
+        };
+        const wide_complex offset{pair_of(printed.re().get_mpfr(), far.re().get_mpfr()),
+                                  pair_of(printed.im().get_mpfr(), far.im().get_mpfr())};
+        const nucleus_certificate from_far = prove_wide(static_cast<std::int32_t>(p), own.Z, own.second, far, bits,
+                                                        R, offset);
+        ASSERT_TRUE(from_far.proved) << from_far.reason;
+        EXPECT_FALSE(from_far.r <= last_digit_unit(digits));
+        EXPECT_FALSE(certify_printed(from_far, c.re, c.im, digits).certified);
+    }
     // Long double's proof from the same point cannot reach the digits.
     const auto narrow = prove_nucleus<long double>(static_cast<std::int32_t>(p), o.Z, start, bits, R, delta);
     EXPECT_FALSE(narrow.proved && certify_printed(narrow, c.re, c.im, digits).certified);
