@@ -24,6 +24,21 @@
 // the distance it was counted on to cut is left alone, and the rounds go
 // on without them.
 //
+// Far starts in pairs.  Where the round's orbit keeps its second words
+// (long double, at wide_min_bits and more: wide_offset.h) and the start or
+// a round lies more than 2^128 sizes from the nucleus (deep_solve_in_pairs),
+// each round that does not end the solve takes its center on by Newton's
+// method in pairs along that orbit (wide_newton: the offset in pairs, the
+// derivative in long double), one pass of p steps in the low type, which
+// leaves it about 120 bits below the round's step where long double's
+// Newton leaves some 60: twice the digits for the same z-only orbit.  Such a
+// solve takes no Newton step in full precision (about 2.5 of those orbits,
+// and it squares the error only where the nucleus is near enough: from
+// 10^150 sizes of the real island of period 250 a step took 67 bits off).
+// Where the pairs' Newton does not settle (wide_newton's `made`), the round's
+// center is taken as in long double, and the rounds go on as without it.
+// The rounds' stop rule, their proofs and their last round are the same.
+//
 // Precision.  A round's reference orbit is made at `bits`: never fewer than
 // the caller's floor (the bits the size first found calls for, or
 // --precision), and raised, as the rounds learn the component's size s, to
@@ -157,6 +172,25 @@ bigcomplex offset_point(const bigcomplex& a, const lowcomplex<T>& b, mpfr_prec_t
     return r;
 }
 
+// a + b with b a pair of long doubles (wide_offset.h), at `bits`.
+inline bigcomplex wide_offset_point(const bigcomplex& a, const wide_complex& b, mpfr_prec_t bits)
+{
+    bigreal_precision at(bits);
+    bigcomplex r;
+    mpfr_t t;
+    mpfr_init2(t, 64);
+    mpfr_set_ld(t, b.re.hi, MPFR_RNDN);
+    mpfr_add(r.re().raw(), a.re().get_mpfr(), t, MPFR_RNDN);
+    mpfr_set_ld(t, b.re.lo, MPFR_RNDN);
+    mpfr_add(r.re().raw(), r.re().get_mpfr(), t, MPFR_RNDN);
+    mpfr_set_ld(t, b.im.hi, MPFR_RNDN);
+    mpfr_add(r.im().raw(), a.im().get_mpfr(), t, MPFR_RNDN);
+    mpfr_set_ld(t, b.im.lo, MPFR_RNDN);
+    mpfr_add(r.im().raw(), r.im().get_mpfr(), t, MPFR_RNDN);
+    mpfr_clear(t);
+    return r;
+}
+
 // a - b in the low type.
 template <class T>
 lowcomplex<T> low_difference(const bigcomplex& a, const bigcomplex& b)
@@ -172,6 +206,15 @@ lowcomplex<T> low_difference(const bigcomplex& a, const bigcomplex& b)
     return {re, im};
 }
 
+// Whether a round (or the start) 2^step_log2 from the nucleus, of a
+// component of size 2^log2_size, is far enough for the rounds in pairs:
+// more than 2^128 sizes (about 10^38), beyond the few rounds of a start
+// from a view's center.
+inline bool deep_solve_in_pairs(double step_log2, double log2_size)
+{
+    return step_log2 - log2_size > 128 && step_log2 < INFINITY && step_log2 > -16000 && log2_size > -16000;
+}
+
 template <class T>
 struct deep_solution {
     solve_outcome outcome = solve_outcome::out_of_steps;
@@ -179,6 +222,8 @@ struct deep_solution {
     mpfr_prec_t bits = 0;            // of the last round
     std::int32_t newton_steps = 0;   // over all rounds
     int rounds = 0;                  // full-precision reference orbits made
+                                     // and Newton steps in full precision
+    int full_steps = 0;              // of which Newton steps (each about 2.5 orbits)
     bigcomplex reference_point;      // c_ref of the last round
     reference_orbit<T> reference;    // its orbit, p + 1 values
     lowcomplex<T> delta;             // center - reference_point
@@ -374,6 +419,7 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
         ++out.rounds;
         const auto step = deep_detail::newton_step(p, offset_point(c_ref, delta, bits), b, out.rounds, progress);
         ++out.newton_steps;
+        ++out.full_steps;
         if (step.made && step.step_log2 < accept_log2) {
             c_ref = offset_point(step.center, lowcomplex<T>{}, bits);
             delta = lowcomplex<T>{};
@@ -382,7 +428,20 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
             newton_steps_help = false;
         }
     };
-    if (!reference && options.start_error_log2 < INFINITY && options.start_size_log2 < INFINITY)
+    // Rounds in pairs (the second words kept at these bits) take about
+    // twice T's digits off the distance each, for one z-only orbit: from
+    // far (deep_solve_in_pairs) they are taken on their own, where a Newton
+    // step in full precision (about 2.5 of those orbits) squares the error
+    // only near the nucleus.  Once a solve is that far, its rounds go on in
+    // pairs to the last.
+    bool in_pairs = false;
+    const auto far_for_pairs = [&](double step_log2, double log2_size) {
+        if (wide_capable && deep_solve_in_pairs(step_log2, log2_size)) in_pairs = true;
+        return in_pairs;
+    };
+    const bool start_in_pairs = !reference && keep_second(bits) &&
+                                far_for_pairs(options.start_error_log2, options.start_size_log2);
+    if (!reference && !start_in_pairs && options.start_error_log2 < INFINITY && options.start_size_log2 < INFINITY)
         newton_if_far(options.start_error_log2, options.start_error_log2 + 8, options.start_size_log2);
 
     for (int round = 1; round <= options.max_rounds; ++round) {
@@ -522,11 +581,27 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
         }
         last_step_log2 = step_log2;
         if (!options.fixed_bits && out.bits_wanted > bits) bits = full_precision_bits(out.bits_wanted);
-        c_ref = offset_point(c_ref, delta, bits);
+        // Far from the nucleus, the round's center is taken on in pairs
+        // along the second words (wide_newton): the next round's step is
+        // then about twice T's digits below this one, not once.
+        bool widened = false;
+        if constexpr (wide_capable) {
+            if (second && far_for_pairs(step_log2, log2_size)) {
+                const auto w = wide_newton(p, *reference, *second, wide_complex{{delta.re, 0.0L}, {delta.im, 0.0L}});
+                if (w.made) {
+                    out.newton_steps += w.steps;
+                    c_ref = wide_offset_point(c_ref, w.delta, bits);
+                    widened = true;
+                }
+            }
+        }
+        if (!widened) c_ref = offset_point(c_ref, delta, bits);
         delta = lowcomplex<T>{};
         reference = nullptr;
-        // The next perturbed round's step is about this one less T's digits.
-        if (round < options.max_rounds) newton_if_far(step_log2 - low_gain, step_log2 - 4, log2_size);
+        // The next perturbed round's step is about this one less T's digits
+        // (a round in pairs goes on in pairs: no Newton step in full
+        // precision beside it).
+        if (!widened && round < options.max_rounds) newton_if_far(step_log2 - low_gain, step_log2 - 4, log2_size);
     }
     out.outcome = options.fixed_bits ? solve_outcome::precision_limit : solve_outcome::out_of_steps;
     out.bits = bits;
