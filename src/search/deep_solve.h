@@ -37,7 +37,11 @@
 // 10^150 sizes of the real island of period 250 a step took 67 bits off).
 // Where the pairs' Newton does not settle (wide_newton's `made`), the round's
 // center is taken as in long double, and the rounds go on as without it.
-// The rounds' stop rule, their proofs and their last round are the same.
+// Such a round's orbit is made at the bits of the center it reaches only
+// (pair_round_bits: the kit's 752 and 1008 bits for the first rounds from
+// 10^150 sizes of a component that needs 1065), and cannot end the solve;
+// the rounds' stop rule, their proofs and their last round, at the
+// component's bits, are the same.
 //
 // Precision.  A round's reference orbit is made at `bits`: never fewer than
 // the caller's floor (the bits the size first found calls for, or
@@ -441,6 +445,23 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
     };
     const bool start_in_pairs = !reference && keep_second(bits) &&
                                 far_for_pairs(options.start_error_log2, options.start_size_log2);
+    // A round in pairs that does not end the solve needs its orbit only to
+    // the bits of the center it reaches (about pair_gain below its step, the
+    // next round's step that much below it again): needed_bits of that, in
+    // the narrowest width that holds them (the kit's, where the component's
+    // bits are GNU MPFR's), never below wide_min_bits, whose orbits keep
+    // their second words, nor above the round's bits.  Such a round cannot
+    // end the solve (bits_met is of the orbit's bits); as the step comes
+    // within 2^240 of the size, its orbit is at the round's bits again.
+    constexpr double pair_gain = 120;
+    const auto pair_round_bits = [&](double step_log2) {
+        if (options.fixed_bits || !(step_log2 < INFINITY)) return bits;
+        const mpfr_prec_t b = std::max<mpfr_prec_t>(needed_bits(step_log2 - 2 * pair_gain, p), wide_min_bits);
+        return std::min(bits, full_precision_bits(b));
+    };
+    // The bits of the next round's orbit, and of the current one's.
+    mpfr_prec_t next_bits = start_in_pairs ? pair_round_bits(options.start_error_log2 + pair_gain) : bits;
+    mpfr_prec_t orbit_bits = bits;
     if (!reference && !start_in_pairs && options.start_error_log2 < INFINITY && options.start_size_log2 < INFINITY)
         newton_if_far(options.start_error_log2, options.start_error_log2 + 8, options.start_size_log2);
 
@@ -450,10 +471,11 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
             // The last round's orbit goes before the next is made: at a period
             // of 10^6 each is 32 MiB.
             reference_orbit<T>().swap(own);
-            own = deep_detail::reference_at<T>(c_ref, p, bits, out.rounds, progress,
-                                               keep_second(bits) ? &own_second : nullptr);
+            orbit_bits = next_bits;
+            own = deep_detail::reference_at<T>(c_ref, p, orbit_bits, out.rounds, progress,
+                                               keep_second(orbit_bits) ? &own_second : nullptr);
             reference = &own;
-            second = keep_second(bits) ? &own_second : nullptr;
+            second = keep_second(orbit_bits) ? &own_second : nullptr;
         }
         bool exhausted = false;
         low::clear_faults();
@@ -478,6 +500,7 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
             delta = lowcomplex<T>{};
             ++out.rounds;
             reference_orbit<T>().swap(own);
+            orbit_bits = bits;
             own = deep_detail::reference_at<T>(c_ref, p, bits, out.rounds, progress,
                                                keep_second(bits) ? &own_second : nullptr);
             reference = &own;
@@ -500,7 +523,7 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
             -log2_of_10 * digits_of_center(log10_of_2 * log2_size, options.min_digits) - 2;
         const bool digits_met = step_log2 - (low_traits<T>::digits - 6) < last_digit_log2;
         const bool small = step_log2 < log2_size - options.margin_bits && digits_met;
-        const bool bits_met = bits >= out.bits_wanted || options.fixed_bits;
+        const bool bits_met = (bits >= out.bits_wanted && orbit_bits >= bits) || options.fixed_bits;
         // A proof of this round's center instead of the next round's orbit
         // (never at a forced precision, whose rounds stay as they were).
         // The proof is asked where it may succeed: the center about 64 bits
@@ -596,6 +619,7 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
             }
         }
         if (!widened) c_ref = offset_point(c_ref, delta, bits);
+        next_bits = widened ? pair_round_bits(step_log2) : bits;
         delta = lowcomplex<T>{};
         reference = nullptr;
         // The next perturbed round's step is about this one less T's digits

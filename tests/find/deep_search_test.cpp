@@ -368,6 +368,8 @@ TEST(DeepSearch, RoundsInPairsFromFarTakeTwiceLongDoublesDigits)
     EXPECT_GT(in_long_double.full_steps, 0);
     EXPECT_EQ(in_pairs.full_steps, 0);
     EXPECT_LE(in_pairs.rounds, 5);
+    // (The early rounds' orbits at fewer bits; the last at the component's.)
+    EXPECT_EQ(in_pairs.bits, in_long_double.bits);
 }
 
 }  // namespace
