@@ -29,6 +29,13 @@ struct has_square_add : std::false_type {};
 template <class C>
 struct has_square_add<C, std::void_t<decltype(square_add(std::declval<C&>(), std::declval<const C&>()))>>
     : std::true_type {};
+// And the derivative's step d <- 2 z d + 1 in place (bigreal.h), where its
+// operators would allocate a value for each of the four.
+template <class C, class = void>
+struct has_derivative_step : std::false_type {};
+template <class C>
+struct has_derivative_step<C, std::void_t<decltype(derivative_step(std::declval<C&>(), std::declval<const C&>()))>>
+    : std::true_type {};
 }  // namespace orbit_detail
 
 // The orbit of z0 at c in E's arithmetic.

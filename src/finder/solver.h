@@ -132,7 +132,11 @@ nucleus_result<typename E::complex_type> newton_on(std::int32_t p, typename E::c
                 }
             }
             // The derivative uses the orbit value from before this step.
-            d = E::twice(orbit.z()) * d + one;
+            if constexpr (orbit_detail::has_derivative_step<complex_type>::value) {
+                derivative_step(d, orbit.z());
+            } else {
+                d = E::twice(orbit.z()) * d + one;
+            }
             if (E::norm_greater(d, B)) return {F, solve_outcome::derivative_too_big, n + 1};
             if (E::norm_greater(orbit.next(), B)) return {F, solve_outcome::orbit_too_big, n + 1};
         }

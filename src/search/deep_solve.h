@@ -24,6 +24,25 @@
 // the distance it was counted on to cut is left alone, and the rounds go
 // on without them.
 //
+// Far starts in pairs.  Where the round's orbit keeps its second words
+// (long double, at wide_min_bits and more: wide_offset.h) and the start or
+// a round lies more than 2^128 sizes from the nucleus (deep_solve_in_pairs),
+// each round that does not end the solve takes its center on by Newton's
+// method in pairs along that orbit (wide_newton: the offset in pairs, the
+// derivative in long double), one pass of p steps in the low type, which
+// leaves it about 120 bits below the round's step where long double's
+// Newton leaves some 60: twice the digits for the same z-only orbit.  Such a
+// solve takes no Newton step in full precision (about 2.5 of those orbits,
+// and it squares the error only where the nucleus is near enough: from
+// 10^150 sizes of the real island of period 250 a step took 67 bits off).
+// Where the pairs' Newton does not settle (wide_newton's `made`), the round's
+// center is taken as in long double, and the rounds go on as without it.
+// Such a round's orbit is made at the bits of the center it reaches only
+// (pair_round_bits: the kit's 752 and 1008 bits for the first rounds from
+// 10^150 sizes of a component that needs 1065), and cannot end the solve;
+// the rounds' stop rule, their proofs and their last round, at the
+// component's bits, are the same.
+//
 // Precision.  A round's reference orbit is made at `bits`: never fewer than
 // the caller's floor (the bits the size first found calls for, or
 // --precision), and raised, as the rounds learn the component's size s, to
@@ -157,6 +176,25 @@ bigcomplex offset_point(const bigcomplex& a, const lowcomplex<T>& b, mpfr_prec_t
     return r;
 }
 
+// a + b with b a pair of long doubles (wide_offset.h), at `bits`.
+inline bigcomplex wide_offset_point(const bigcomplex& a, const wide_complex& b, mpfr_prec_t bits)
+{
+    bigreal_precision at(bits);
+    bigcomplex r;
+    mpfr_t t;
+    mpfr_init2(t, 64);
+    mpfr_set_ld(t, b.re.hi, MPFR_RNDN);
+    mpfr_add(r.re().raw(), a.re().get_mpfr(), t, MPFR_RNDN);
+    mpfr_set_ld(t, b.re.lo, MPFR_RNDN);
+    mpfr_add(r.re().raw(), r.re().get_mpfr(), t, MPFR_RNDN);
+    mpfr_set_ld(t, b.im.hi, MPFR_RNDN);
+    mpfr_add(r.im().raw(), a.im().get_mpfr(), t, MPFR_RNDN);
+    mpfr_set_ld(t, b.im.lo, MPFR_RNDN);
+    mpfr_add(r.im().raw(), r.im().get_mpfr(), t, MPFR_RNDN);
+    mpfr_clear(t);
+    return r;
+}
+
 // a - b in the low type.
 template <class T>
 lowcomplex<T> low_difference(const bigcomplex& a, const bigcomplex& b)
@@ -172,6 +210,15 @@ lowcomplex<T> low_difference(const bigcomplex& a, const bigcomplex& b)
     return {re, im};
 }
 
+// Whether a round (or the start) 2^step_log2 from the nucleus, of a
+// component of size 2^log2_size, is far enough for the rounds in pairs:
+// more than 2^128 sizes (about 10^38), beyond the few rounds of a start
+// from a view's center.
+inline bool deep_solve_in_pairs(double step_log2, double log2_size)
+{
+    return step_log2 - log2_size > 128 && step_log2 < INFINITY && step_log2 > -16000 && log2_size > -16000;
+}
+
 template <class T>
 struct deep_solution {
     solve_outcome outcome = solve_outcome::out_of_steps;
@@ -179,6 +226,8 @@ struct deep_solution {
     mpfr_prec_t bits = 0;            // of the last round
     std::int32_t newton_steps = 0;   // over all rounds
     int rounds = 0;                  // full-precision reference orbits made
+                                     // and Newton steps in full precision
+    int full_steps = 0;              // of which Newton steps (each about 2.5 orbits)
     bigcomplex reference_point;      // c_ref of the last round
     reference_orbit<T> reference;    // its orbit, p + 1 values
     lowcomplex<T> delta;             // center - reference_point
@@ -374,6 +423,7 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
         ++out.rounds;
         const auto step = deep_detail::newton_step(p, offset_point(c_ref, delta, bits), b, out.rounds, progress);
         ++out.newton_steps;
+        ++out.full_steps;
         if (step.made && step.step_log2 < accept_log2) {
             c_ref = offset_point(step.center, lowcomplex<T>{}, bits);
             delta = lowcomplex<T>{};
@@ -382,7 +432,37 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
             newton_steps_help = false;
         }
     };
-    if (!reference && options.start_error_log2 < INFINITY && options.start_size_log2 < INFINITY)
+    // Rounds in pairs (the second words kept at these bits) take about
+    // twice T's digits off the distance each, for one z-only orbit: from
+    // far (deep_solve_in_pairs) they are taken on their own, where a Newton
+    // step in full precision (about 2.5 of those orbits) squares the error
+    // only near the nucleus.  Once a solve is that far, its rounds go on in
+    // pairs to the last.
+    bool in_pairs = false;
+    const auto far_for_pairs = [&](double step_log2, double log2_size) {
+        if (wide_capable && deep_solve_in_pairs(step_log2, log2_size)) in_pairs = true;
+        return in_pairs;
+    };
+    const bool start_in_pairs = !reference && keep_second(bits) &&
+                                far_for_pairs(options.start_error_log2, options.start_size_log2);
+    // A round in pairs that does not end the solve needs its orbit only to
+    // the bits of the center it reaches (about pair_gain below its step, the
+    // next round's step that much below it again): needed_bits of that, in
+    // the narrowest width that holds them (the kit's, where the component's
+    // bits are GNU MPFR's), never below wide_min_bits, whose orbits keep
+    // their second words, nor above the round's bits.  Such a round cannot
+    // end the solve (bits_met is of the orbit's bits); as the step comes
+    // within 2^240 of the size, its orbit is at the round's bits again.
+    constexpr double pair_gain = 120;
+    const auto pair_round_bits = [&](double step_log2) {
+        if (options.fixed_bits || !(step_log2 < INFINITY)) return bits;
+        const mpfr_prec_t b = std::max<mpfr_prec_t>(needed_bits(step_log2 - 2 * pair_gain, p), wide_min_bits);
+        return std::min(bits, full_precision_bits(b));
+    };
+    // The bits of the next round's orbit, and of the current one's.
+    mpfr_prec_t next_bits = start_in_pairs ? pair_round_bits(options.start_error_log2 + pair_gain) : bits;
+    mpfr_prec_t orbit_bits = bits;
+    if (!reference && !start_in_pairs && options.start_error_log2 < INFINITY && options.start_size_log2 < INFINITY)
         newton_if_far(options.start_error_log2, options.start_error_log2 + 8, options.start_size_log2);
 
     for (int round = 1; round <= options.max_rounds; ++round) {
@@ -391,10 +471,11 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
             // The last round's orbit goes before the next is made: at a period
             // of 10^6 each is 32 MiB.
             reference_orbit<T>().swap(own);
-            own = deep_detail::reference_at<T>(c_ref, p, bits, out.rounds, progress,
-                                               keep_second(bits) ? &own_second : nullptr);
+            orbit_bits = next_bits;
+            own = deep_detail::reference_at<T>(c_ref, p, orbit_bits, out.rounds, progress,
+                                               keep_second(orbit_bits) ? &own_second : nullptr);
             reference = &own;
-            second = keep_second(bits) ? &own_second : nullptr;
+            second = keep_second(orbit_bits) ? &own_second : nullptr;
         }
         bool exhausted = false;
         low::clear_faults();
@@ -419,6 +500,7 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
             delta = lowcomplex<T>{};
             ++out.rounds;
             reference_orbit<T>().swap(own);
+            orbit_bits = bits;
             own = deep_detail::reference_at<T>(c_ref, p, bits, out.rounds, progress,
                                                keep_second(bits) ? &own_second : nullptr);
             reference = &own;
@@ -441,7 +523,7 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
             -log2_of_10 * digits_of_center(log10_of_2 * log2_size, options.min_digits) - 2;
         const bool digits_met = step_log2 - (low_traits<T>::digits - 6) < last_digit_log2;
         const bool small = step_log2 < log2_size - options.margin_bits && digits_met;
-        const bool bits_met = bits >= out.bits_wanted || options.fixed_bits;
+        const bool bits_met = (bits >= out.bits_wanted && orbit_bits >= bits) || options.fixed_bits;
         // A proof of this round's center instead of the next round's orbit
         // (never at a forced precision, whose rounds stay as they were).
         // The proof is asked where it may succeed: the center about 64 bits
@@ -522,11 +604,28 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
         }
         last_step_log2 = step_log2;
         if (!options.fixed_bits && out.bits_wanted > bits) bits = full_precision_bits(out.bits_wanted);
-        c_ref = offset_point(c_ref, delta, bits);
+        // Far from the nucleus, the round's center is taken on in pairs
+        // along the second words (wide_newton): the next round's step is
+        // then about twice T's digits below this one, not once.
+        bool widened = false;
+        if constexpr (wide_capable) {
+            if (second && far_for_pairs(step_log2, log2_size)) {
+                const auto w = wide_newton(p, *reference, *second, wide_complex{{delta.re, 0.0L}, {delta.im, 0.0L}});
+                if (w.made) {
+                    out.newton_steps += w.steps;
+                    c_ref = wide_offset_point(c_ref, w.delta, bits);
+                    widened = true;
+                }
+            }
+        }
+        if (!widened) c_ref = offset_point(c_ref, delta, bits);
+        next_bits = widened ? pair_round_bits(step_log2) : bits;
         delta = lowcomplex<T>{};
         reference = nullptr;
-        // The next perturbed round's step is about this one less T's digits.
-        if (round < options.max_rounds) newton_if_far(step_log2 - low_gain, step_log2 - 4, log2_size);
+        // The next perturbed round's step is about this one less T's digits
+        // (a round in pairs goes on in pairs: no Newton step in full
+        // precision beside it).
+        if (!widened && round < options.max_rounds) newton_if_far(step_log2 - low_gain, step_log2 - 4, log2_size);
     }
     out.outcome = options.fixed_bits ? solve_outcome::precision_limit : solve_outcome::out_of_steps;
     out.bits = bits;

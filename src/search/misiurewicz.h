@@ -135,14 +135,6 @@ inline int mobius(std::int32_t n)
     return n > 1 ? -sign : sign;
 }
 
-// A number type may make the derivative's step d <- 2 z d + 1 in place
-// (bigreal.h), where its operators would allocate.
-template <class C, class = void>
-struct has_derivative_step : std::false_type {};
-template <class C>
-struct has_derivative_step<C, std::void_t<decltype(derivative_step(std::declval<C&>(), std::declval<const C&>()))>>
-    : std::true_type {};
-
 // The exponent of sqrt(b): |z| with a part of a larger exponent has |z|^2
 // above b (a part's exponent e says |part| >= 2^(e-1)).
 template <class R>
@@ -341,7 +333,7 @@ misiurewicz_orbit<E> misiurewicz_pass(const misiurewicz_plan& plan, const typena
             angle += std::atan2(im, re);
             angle = std::remainder(angle, 2 * 3.14159265358979323846264338327950288L);
         }
-        if constexpr (misiurewicz_detail::has_derivative_step<C>::value) {
+        if constexpr (orbit_detail::has_derivative_step<C>::value) {
             derivative_step(d, orbit.z());
         } else {
             d = E::twice(orbit.z()) * d + one;

@@ -196,6 +196,71 @@ lowcomplex<long double> second_words_of(const C& z)
     return {wide_detail::second_word(z.re().get_mpfr()), wide_detail::second_word(z.im().get_mpfr())};
 }
 
+// Newton's method on the offset in pairs: from c0 + from (c0 the reference
+// orbit's parameter, Z~ its orbit and `second` its second words), the
+// offset of the nucleus of period p, z_p along the offset in pairs
+// (wide_step) and its derivative in long double.  A step's error is then
+// that derivative's rounding (about 2^-60 of the step) or the quadratic term,
+// whichever is larger, and the steps shrink until the pairs' own rounding of
+// z_p (about 2^-110 of the offset, grown with p) stops them: far from the
+// nucleus one pass of the orbit in full precision so takes about twice long
+// double's digits off the distance left, where Newton's method in long
+// double alone takes one long double's worth.  A step below 2^-56 of the
+// offset (from a start that Newton's method in long double made: the first)
+// leaves an error near 2^-60 of itself, at the pairs' own, and is the last;
+// `made` is false where no step gets there within `max_steps`, where the
+// perturbed orbit leaves the reference's range, or a value leaves long
+// double's (offsets below 2^-16000 are left alone, as the subnormals' share
+// of the pairs would grow).
+struct wide_newton_result {
+    wide_complex delta;
+    int steps = 0;
+    bool made = false;
+};
+
+inline wide_newton_result wide_newton(std::int32_t p, const std::vector<lowcomplex<long double>>& Z,
+                                      const reference_second_words& second, const wide_complex& from,
+                                      int max_steps = 4)
+{
+    using C = lowcomplex<long double>;
+    wide_newton_result out;
+    out.delta = from;
+    const auto log2_of = [](long double re, long double im) {
+        const long double m = std::fabs(re) + std::fabs(im);
+        return m == 0.0L ? -INFINITY : static_cast<double>(std::log2(m));
+    };
+    if (p < 1 || Z.size() < static_cast<std::size_t>(p) + 1 || second.size() < static_cast<std::size_t>(p) + 1)
+        return out;
+    if (!(log2_of(from.re.hi, from.im.hi) > -16000)) return out;
+    const long double escape = 4.5L * 4.5L;
+    double last_step = INFINITY;
+    for (int k = 0; k < max_steps; ++k) {
+        wide_complex eps = out.delta;
+        C D{1.0L, 0.0L};
+        for (std::int32_t n = 1; n < p; ++n) {
+            const C S = Z[n] + C{eps.re.hi, eps.im.hi};
+            if (!(S.re * S.re + S.im * S.im <= escape)) return out;
+            D = (S + S) * D + C{1.0L, 0.0L};
+            eps = wide_step(eps, wide_complex{{Z[n].re, second[n].re}, {Z[n].im, second[n].im}}, out.delta);
+        }
+        const wide_complex w = add(wide_complex{{Z[p].re, second[p].re}, {Z[p].im, second[p].im}}, eps);
+        const C q = C{w.re.hi, w.im.hi} / D;
+        if (!std::isfinite(q.re) || !std::isfinite(q.im)) return out;
+        out.delta = add(out.delta, wide_complex{{-q.re, 0.0L}, {-q.im, 0.0L}});
+        ++out.steps;
+        const double step = log2_of(q.re, q.im);
+        const double at = log2_of(out.delta.re.hi, out.delta.im.hi);
+        if (!(at > -16000)) return out;
+        if (step < at - 56) {
+            out.made = true;
+            return out;
+        }
+        if (!(step < last_step)) return out;  // not shrinking: not near this nucleus
+        last_step = step;
+    }
+    return out;
+}
+
 // The longest orbit whose second words are kept (32 bytes a step beside
 // the orbit's own 32): beyond it the deep solves go on as without them, so
 // that a period of 10^6 stays within its memory.

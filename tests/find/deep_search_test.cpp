@@ -310,4 +310,62 @@ TEST(DeepSearch, NoProofIsAskedWhereTheLowTypeCannotCarryIt)
     EXPECT_LT(log2_magnitude(magnitude(low_difference<T>(solved.center, want))), log2_size - 64);
 }
 
+// From 2^400 sizes (about 10^120) of the island of period 250, each
+// round's center is taken on in pairs along its orbit's second words
+// (wide_newton), some 120 bits below the round's step where long double's
+// Newton leaves 64: the 430 bits down to the stop rule take 5 orbits, z
+// only, where rounds in long double alone would take 8 (the solve of a
+// caller without the wide proof, whose rounds keep no second words, takes
+// Newton steps in full precision beside them), and both reach the nucleus
+// that the independent reference finds.
+TEST(DeepSearch, RoundsInPairsFromFarTakeTwiceLongDoublesDigits)
+{
+    const island_250 island;
+    ASSERT_GT(island.newton_steps, 0);
+    const long q = island.q;
+    const mpfr_prec_t bits = island.bits;
+    const double log2_size = island.log2_size;
+    mpfr_pair start(bits);
+    island.beside(std::ldexp(1.0, 400), start);
+    bigreal_precision at(bits);
+    const bigcomplex c(bigreal(start.re), bigreal(start.im));
+    deep_options o;
+    o.min_bits = bits;
+    const auto quiet = [](const solve_phase&) {};
+    const auto narrow = [&](const reference_orbit<T>& Z, const bigcomplex& c0, mpfr_prec_t b,
+                            const lowcomplex<T>& size, const lowcomplex<T>& delta) {
+        const int digits = deep_search_detail::printed_digits(size, b);
+        const auto proof =
+            prove_nucleus<T>(static_cast<std::int32_t>(q), Z, c0, b, certificate_radius(digits), delta);
+        return proof.proved && proof.r.twice().twice() <= last_digit_unit(digits);
+    };
+    const auto wide = [&](const reference_orbit<T>& Z, const reference_second_words& second, const bigcomplex& c0,
+                          mpfr_prec_t b, const lowcomplex<T>& size, const lowcomplex<T>& delta, bigcomplex& moved) {
+        const int digits = deep_search_detail::printed_digits(size, b);
+        const auto proof =
+            prove_wide(static_cast<std::int32_t>(q), Z, second, c0, b, deep_search_detail::wide_radius(digits),
+                       wide_complex{{delta.re, 0.0L}, {delta.im, 0.0L}});
+        if (!(proof.proved && proof.r.twice().twice() <= last_digit_unit(digits))) return false;
+        moved = proof.offset;
+        return true;
+    };
+    bigreal_precision twice(2 * bits);
+    const bigcomplex want(bigreal(island.nucleus.re), bigreal(island.nucleus.im));
+
+    const auto in_long_double =
+        deep_solve<T>(static_cast<std::int32_t>(q), c, lowcomplex<T>{}, nullptr, o, quiet, narrow);
+    ASSERT_EQ(in_long_double.outcome, solve_outcome::converged);
+    EXPECT_LT(log2_magnitude(magnitude(low_difference<T>(in_long_double.center, want))), log2_size - 64);
+
+    const auto in_pairs =
+        deep_solve<T>(static_cast<std::int32_t>(q), c, lowcomplex<T>{}, nullptr, o, quiet, proof_calls{narrow, wide});
+    ASSERT_EQ(in_pairs.outcome, solve_outcome::converged);
+    EXPECT_LT(log2_magnitude(magnitude(low_difference<T>(in_pairs.center, want))), log2_size - 64);
+    EXPECT_GT(in_long_double.full_steps, 0);
+    EXPECT_EQ(in_pairs.full_steps, 0);
+    EXPECT_LE(in_pairs.rounds, 5);
+    // (The early rounds' orbits at fewer bits; the last at the component's.)
+    EXPECT_EQ(in_pairs.bits, in_long_double.bits);
+}
+
 }  // namespace

@@ -4,7 +4,9 @@
 // second words of an orbit's values within 2^-127 of them, and a whole pass
 // of eps along an orbit against the orbit of c0 + delta made in plain MPFR
 // calls at twice the bits, at a shallow point and a deep one, where long
-// double's offset is far off.
+// double's offset is far off; and Newton's method on the offset in pairs
+// (wide_newton) against the nucleus found by plain Newton at twice the
+// bits, and where it must give up.
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -343,6 +345,78 @@ TEST(WideOffset, PassAgainstMpfrAtTwiceTheBits)
         mpfr_clears(t1, t2, t3, u1, u2, u3, er, ei, got, static_cast<mpfr_ptr>(nullptr));
         EXPECT_LT(worst, -100);
         EXPECT_GT(worst_low, -70);
+    }
+}
+
+// Newton's method in pairs from 2^300 sizes of the real island of period
+// 250 (its nucleus by the independent plain Newton at twice the bits), from
+// the offset to it off by 2^-50 of itself (what Newton's method in long
+// double leaves) and by 2^-20: the offset reached lies within 2^-100 of
+// the true one, where long double's own digits end near 2^-64.  It gives up
+// (made false, the offset as given) on an orbit cut short of p steps, and
+// from a point outside the set, whose orbit leaves the reference's range.
+TEST(WideOffset, NewtonInPairsAgainstTheNucleusAtTwiceTheBits)
+{
+    constexpr long q = 250;
+    constexpr mpfr_prec_t bits = 1128;
+    mpfr_pair nucleus("-2", "0", 2 * bits);
+    ASSERT_GT(reference_nucleus(nucleus, q), 0);
+    const double log2_size = reference_log2_size(nucleus, q);
+    const long away = static_cast<long>(log2_size) + 300;
+    // c0 = nucleus + 2^away e^0.3i, at `bits`; t = nucleus - c0 at twice.
+    mpfr_pair c0(bits), t(2 * bits);
+    mpfr_set_d(c0.re, std::cos(0.3), MPFR_RNDN);
+    mpfr_mul_2si(c0.re, c0.re, away, MPFR_RNDN);
+    mpfr_add(c0.re, c0.re, nucleus.re, MPFR_RNDN);
+    mpfr_set_d(c0.im, std::sin(0.3), MPFR_RNDN);
+    mpfr_mul_2si(c0.im, c0.im, away, MPFR_RNDN);
+    mpfr_sub(t.re, nucleus.re, c0.re, MPFR_RNDN);
+    mpfr_sub(t.im, nucleus.im, c0.im, MPFR_RNDN);
+    reference_second_words second;
+    reference_orbit<long double> Z;
+    {
+        bigreal_precision at(bits);
+        const bigcomplex c(bigreal(c0.re), bigreal(c0.im));
+        Z = make_reference<long double, big_edition>(c, static_cast<std::int32_t>(q), [](std::int32_t) {}, &second);
+    }
+    ASSERT_EQ(Z.size(), static_cast<std::size_t>(q) + 1);
+    const long double tre = mpfr_get_ld(t.re, MPFR_RNDN), tim = mpfr_get_ld(t.im, MPFR_RNDN);
+    const long double scale = std::hypot(tre, tim);
+    const auto error_log2 = [&](const wide_complex& d) {
+        big a, b;
+        set_pair(a.v, d.re);
+        set_pair(b.v, d.im);
+        mpfr_sub(a.v, a.v, t.re, MPFR_RNDN);
+        mpfr_sub(b.v, b.v, t.im, MPFR_RNDN);
+        mpfr_hypot(a.v, a.v, b.v, MPFR_RNDN);
+        if (mpfr_zero_p(a.v)) return -static_cast<double>(INFINITY);
+        return std::log2(mpfr_get_d(a.v, MPFR_RNDN)) - static_cast<double>(std::log2(scale));
+    };
+    for (const int off : {50, 20}) {
+        SCOPED_TRACE("start off by 2^-" + std::to_string(off));
+        const long double k = 1 + std::ldexp(1.0L, -off);
+        const wide_complex from{{tre * k, 0.0L}, {tim * k, 0.0L}};
+        EXPECT_GT(error_log2(from), -off - 2);
+        const wide_newton_result w = wide_newton(static_cast<std::int32_t>(q), Z, second, from);
+        ASSERT_TRUE(w.made);
+        EXPECT_GE(w.steps, 1);
+        EXPECT_LT(error_log2(w.delta), -100);
+    }
+    {
+        SCOPED_TRACE("an orbit cut short");
+        const reference_orbit<long double> cut(Z.begin(), Z.end() - 1);
+        const wide_complex from{{tre, 0.0L}, {tim, 0.0L}};
+        const wide_newton_result w = wide_newton(static_cast<std::int32_t>(q), cut, second, from);
+        EXPECT_FALSE(w.made);
+        EXPECT_EQ(w.delta.re.hi, tre);
+        EXPECT_EQ(w.delta.im.hi, tim);
+    }
+    {
+        SCOPED_TRACE("from c0 + i/256, outside the set");
+        const wide_complex from{{0.0L, 0.0L}, {0.00390625L, 0.0L}};
+        const wide_newton_result w = wide_newton(static_cast<std::int32_t>(q), Z, second, from);
+        EXPECT_FALSE(w.made);
+        EXPECT_EQ(w.steps, 0);
     }
 }
 
