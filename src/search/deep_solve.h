@@ -176,23 +176,12 @@ bigcomplex offset_point(const bigcomplex& a, const lowcomplex<T>& b, mpfr_prec_t
     return r;
 }
 
-// a + b with b a pair of long doubles (wide_offset.h), at `bits`.
+// a + b with b a pair of long doubles (wide_offset.h), at `bits`: its high
+// words added, then its low ones, each sum rounded at `bits`.
 inline bigcomplex wide_offset_point(const bigcomplex& a, const wide_complex& b, mpfr_prec_t bits)
 {
-    bigreal_precision at(bits);
-    bigcomplex r;
-    mpfr_t t;
-    mpfr_init2(t, 64);
-    mpfr_set_ld(t, b.re.hi, MPFR_RNDN);
-    mpfr_add(r.re().raw(), a.re().get_mpfr(), t, MPFR_RNDN);
-    mpfr_set_ld(t, b.re.lo, MPFR_RNDN);
-    mpfr_add(r.re().raw(), r.re().get_mpfr(), t, MPFR_RNDN);
-    mpfr_set_ld(t, b.im.hi, MPFR_RNDN);
-    mpfr_add(r.im().raw(), a.im().get_mpfr(), t, MPFR_RNDN);
-    mpfr_set_ld(t, b.im.lo, MPFR_RNDN);
-    mpfr_add(r.im().raw(), r.im().get_mpfr(), t, MPFR_RNDN);
-    mpfr_clear(t);
-    return r;
+    return offset_point(offset_point(a, lowcomplex<long double>{b.re.hi, b.im.hi}, bits),
+                        lowcomplex<long double>{b.re.lo, b.im.lo}, bits);
 }
 
 // a - b in the low type.
@@ -533,12 +522,6 @@ deep_solution<T> deep_solve(std::int32_t p, const bigcomplex& start, lowcomplex<
         const double proof_reach_log2 = step_log2 - low_traits<T>::digits + std::log2(static_cast<double>(p)) + 4;
         const bool near_enough =
             step_log2 - (low_traits<T>::digits - 3) < log2_size - 64 && proof_reach_log2 < last_digit_log2;
-        // In pairs along the second words (wide_offset.h), the proof both
-        // takes a Newton step from the round's center and proves the point
-        // it reaches: asked where the step's error (T's digits below the
-        // round's step, then squared or cut by the derivative's digits)
-        // and the pairs' rounding along p steps (about 2^-112 of the
-        // offset, grown with p) both lie below the last printed digit.
         const bool narrow_asked = !small && digits_met && near_enough && bits_met && !options.fixed_bits;
         out.proven = narrow_asked &&
                      prove(static_cast<const reference_orbit<T>&>(*reference), static_cast<const bigcomplex&>(c_ref),

@@ -85,7 +85,6 @@ inline wide_real add(const wide_real& x, const wide_real& y)
     const wide_real s = wide_detail::two_sum(x.hi, y.hi);
     return wide_detail::two_sum(s.hi, s.lo + (x.lo + y.lo));
 }
-inline wide_real negated(const wide_real& x) { return {-x.hi, -x.lo}; }
 inline wide_real twice(const wide_real& x) { return {x.hi + x.hi, x.lo + x.lo}; }
 inline wide_real mul(const wide_real& x, const wide_real& y)
 {
